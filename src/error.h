@@ -1,0 +1,46 @@
+// The error value every fallible operation returns: a one-line message and the
+// cause it wraps, if any. Nothing in the program throws; errors travel as values.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+struct Error {
+  std::string message;                 // the whole one-line text, cause included
+  std::shared_ptr<const Error> cause;  // the wrapped error, or null
+};
+
+// An operation that gives nothing but may fail: no value means success.
+using Status = std::optional<Error>;
+
+inline Error makeError(std::string message) { return Error{std::move(message), nullptr}; }
+
+// Gives "prefix: cause" and keeps the cause reachable, the way every layer adds context.
+inline Error wrapError(std::string_view prefix, Error cause) {
+  std::string message(prefix);
+  message += ": ";
+  message += cause.message;
+  return Error{std::move(message), std::make_shared<const Error>(std::move(cause))};
+}
+
+// A value or the error that prevented it.
+template <class T>
+struct Result {
+  T value{};
+  Status error;
+
+  bool ok() const { return !error.has_value(); }
+};
+
+template <class T>
+Result<T> success(T value) {
+  return Result<T>{std::move(value), std::nullopt};
+}
+
+template <class T>
+Result<T> failure(Error error) {
+  return Result<T>{T{}, std::move(error)};
+}

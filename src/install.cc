@@ -1,0 +1,3 @@
+#include "install.h"
+
+Result<std::string> installSelf() { return failure<std::string>(makeError("not yet")); }

@@ -1,0 +1,28 @@
+// Lexical path handling with "/" as the only separator, and the one text form of
+// file-system errors ("mkdir /x/y: Not a directory"). Cleaning touches no disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+// Runs of "/" become one, "." elements go, ".." removes the element before it
+// (and just goes right after the root), no trailing "/" but for the root, and an
+// empty result is ".".
+std::string cleanPath(std::string_view path);
+
+// Puts "/" between the non-empty elements and cleans the result; all elements
+// empty gives "".
+std::string joinPath(std::string_view a, std::string_view b);
+std::string joinPath(std::string_view a, std::string_view b, std::string_view c);
+
+// Everything but the last element, cleaned: "a/b" gives "a", "b" gives ".".
+std::string dirName(std::string_view path);
+
+// "op path: reason" with the system's text for errnum.
+Error fsError(std::string_view op, std::string_view path, int errnum);
+
+// Creates path and its missing parents with the given mode (reduced by the
+// mask); an existing folder is no error, anything else in the way is.
+Status mkdirAll(const std::string& path, unsigned mode);

@@ -1,0 +1,13 @@
+// One open request: from the text of a corvalith:// link to a started program.
+// The only place where a link is interpreted; it logs its progress, never its error.
+#pragma once
+
+#include <string_view>
+
+#include "error.h"
+#include "settings.h"
+
+// Checks the link, logs the request, downloads the file under a free name in
+// the download folder and hands it to the slicer or the default application.
+// Gives the error of the first failing step.
+Status handleProtocol(std::string_view raw, const Config& cfg);

@@ -1,0 +1,35 @@
+// Text helpers shared by every unit: Unicode white-space trimming, simple case
+// mapping, UTF-8 repair and the "[a b c]" list form. Pure functions; none fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Removes the characters of the Unicode White_Space property from both ends.
+std::string trimSpace(std::string_view s);
+
+// Unicode simple case mapping, character by character. Bytes that are not valid
+// UTF-8 pass through unchanged.
+std::string toLower(std::string_view s);
+std::string toUpper(std::string_view s);
+
+// Replaces each byte that is not part of a valid UTF-8 sequence by U+FFFD.
+std::string repairUTF8(std::string_view s);
+
+// Decodes one UTF-8 sequence at s[i]. Gives the code point and its length, or
+// -1 and length 1 for a byte that does not start a valid sequence.
+struct DecodedRune {
+  long codePoint;
+  size_t length;
+};
+DecodedRune decodeRune(std::string_view s, size_t i);
+
+// Appends the UTF-8 form of a code point.
+void appendRune(std::string& out, long codePoint);
+
+// "[a b c]": the items joined by single blanks, unquoted; "[]" when empty.
+std::string formatList(const std::vector<std::string>& items);
+
+bool hasPrefix(std::string_view s, std::string_view prefix);
+bool hasSuffix(std::string_view s, std::string_view suffix);

@@ -1,0 +1,51 @@
+// Test helpers: temporary folders, whole-file reads and writes, and running the
+// built corvalith-bridge with an environment of the test's own.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+void makeExecutable(const std::string& path, const std::string& script);
+
+// Variables to set (a value) or to remove (nullopt), on top of the test's own.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  EnvChanges env;
+  std::string cwd;    // empty: the test's own working folder
+  std::string input;  // written to standard input, which is then closed
+  std::string exe;    // empty: the built corvalith-bridge
+};
+
+// Runs the program with args after argument zero and waits for it.
+RunResult runBridge(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// The path of the built executable.
+std::string bridgeExe();
+
+// The messages of a log file with their "YYYY/MM/DD HH:MM:SS " header checked
+// and stripped; a line without a valid header is kept whole, prefixed "BAD: ".
+std::vector<std::string> logMessages(const std::string& logPath);
+
+// The log path under a test HOME when no log_file is set.
+std::string defaultLogPath(const std::string& home);
