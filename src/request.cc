@@ -1,7 +1,87 @@
 #include "request.h"
 
+#include <string>
+
+#include "download.h"
+#include "launch.h"
+#include "log.h"
+#include "naming.h"
+#include "paths.h"
+#include "slicers.h"
+#include "text.h"
+#include "url.h"
+
+namespace {
+
+// The action sits in the host, or in the path when the host is empty; a link
+// with neither (an opaque one too) asks for "open".
+std::string actionOf(const URL& link) {
+  auto trimSlashes = [](std::string_view s) {
+    size_t b = s.find_first_not_of('/');
+    if (b == std::string_view::npos) return std::string();
+    size_t e = s.find_last_not_of('/');
+    return std::string(s.substr(b, e - b + 1));
+  };
+  std::string action = trimSlashes(link.Host);
+  if (action.empty()) action = trimSlashes(link.Path);
+  if (action.empty()) action = "open";
+  return action;
+}
+
+std::string firstTrimmed(const Query& q, const std::string& key) {
+  const std::string* v = firstValue(q, key);
+  return v ? trimSpace(*v) : std::string();
+}
+
+// The last element of the download URL's decoded path: "." for an empty path,
+// "/" for a path of slashes only, "" when the URL does not parse.
+std::string nameFromURL(std::string_view downloadURL) {
+  Result<URL> parsed = parseURL(downloadURL);
+  if (!parsed.ok()) return "";
+  std::string_view path = parsed.value.Path;
+  if (path.empty()) return ".";
+  size_t end = path.find_last_not_of('/');
+  if (end == std::string_view::npos) return "/";
+  path = path.substr(0, end + 1);
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
 Status handleProtocol(std::string_view raw, const Config& cfg) {
-  (void)raw;
-  (void)cfg;
-  return std::nullopt;
+  Result<URL> parsed = parseURL(raw);
+  if (!parsed.ok()) return wrapError("parse url", *parsed.error);
+  const URL& link = parsed.value;
+
+  if (link.Scheme != "corvalith") return makeError("unexpected scheme: " + link.Scheme);
+  std::string action = actionOf(link);
+  if (action != "open") return makeError("unsupported action: " + action);
+
+  Query q = parseQuery(link.RawQuery);
+  std::string downloadURL = firstTrimmed(q, "url");
+  if (downloadURL.empty()) return makeError("missing url parameter");
+  if (!hasPrefix(downloadURL, "http://") && !hasPrefix(downloadURL, "https://")) {
+    return makeError("unsupported url: " + redactURL(downloadURL));
+  }
+
+  std::string requested = firstTrimmed(q, "filename");
+  if (requested.empty()) requested = nameFromURL(downloadURL);
+  std::string filename = sanitizeFilename(requested);
+  std::string slicerID = toLower(firstTrimmed(q, "slicer"));
+
+  logLine("open request slicer=" + slicerID + " url=" + redactURL(downloadURL) +
+          " filename=" + filename);
+
+  std::string downloadDir = resolveDownloadDir(cfg);
+  if (Status err = mkdirAll(downloadDir, 0755)) return wrapError("create download dir", *err);
+  std::string targetPath = uniquePath(downloadDir, filename);
+
+  if (Status err = downloadFile(downloadURL, targetPath)) return err;
+
+  if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
+  SlicerCommand slicer = resolveSlicerCommand(slicerID, cfg);
+  if (slicer.cmd.empty()) return openWithDefault(targetPath);
+  logLine("launch slicer command=" + slicer.cmd + " args=" + formatList(slicer.args));
+  return launchCommand(slicer.cmd, slicer.args, targetPath);
 }
