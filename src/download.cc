@@ -5,12 +5,14 @@
 #define CURL_DISABLE_DEPRECATION 1
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gzip.h"
 #include "http_status.h"
@@ -30,6 +32,9 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // libcurl's connect limit also covers the TLS handshake; it is only the outer
 // bound, the real limits are timed by the progress callback.
 constexpr long kOuterConnectLimitMs = 40000;
+// A redirect body up to this size is read and dropped; a longer one ends the
+// connection instead.
+constexpr size_t kRedirectDrain = 4096;
 
 // One handle for the process, reset per download, so that its connection pool
 // lets a listener reuse kept-alive connections from one link to the next.
@@ -144,6 +149,10 @@ struct Transfer {
   bool hasLocation = false;
   std::string contentEncoding;
   bool headersDone = false;  // the final, non-1xx header block is complete
+  bool redirect = false;     // the final block is a redirect to follow
+  size_t drained = 0;        // body bytes of a redirect thrown away
+  std::vector<int> sockets;  // opened for this request, to see the TCP connect
+  std::optional<Clock::time_point> tcpConnected;
 
   int fd = -1;  // the target file, open once a 2xx response's headers are complete
   std::unique_ptr<GzipDecoder> gzip;
@@ -191,6 +200,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   t->headersDone = true;
   if (t->status.code > 299) {
     t->stop = Transfer::Stop::AtHeaders;
+    // libcurl resolves the Location only once the header block has passed; a
+    // redirect's short body is drained so its connection can be kept.
+    if (isFollowedRedirect(t->status.code) && t->hasLocation) {
+      t->redirect = true;
+      return n;
+    }
     return 0;
   }
   // O_EXCL and O_NOFOLLOW: a name taken since it was chosen, or a link planted
@@ -208,6 +223,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
+  if (t->redirect) {
+    t->drained += n;
+    return t->drained <= kRedirectDrain ? n : 0;
+  }
   if (t->fd < 0) return 0;
   std::string_view piece(data, n);
   Status err;
@@ -225,27 +244,46 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The program opens the sockets itself so that no descriptor reaches a started
+// program, and so that the progress callback can see when TCP has connected:
+// libcurl reports no connect time until the TLS handshake is over as well.
+curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(user);
+  int fd = socket(address->family, address->socktype, address->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (purpose == CURLSOCKTYPE_IPCXN) t->sockets.push_back(fd);
+  return fd;
+}
+
+bool anySocketConnected(const Transfer& t) {
+  for (int fd : t.sockets) {
+    sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) return true;
+  }
+  return false;
+}
+
 // Times name lookup with TCP connect, and the TLS handshake, which libcurl
 // cannot limit apart. Once the request has gone out, the connection phase is
-// over (a reused connection reports no connect time at all).
+// over (a reused connection opens no socket at all).
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
   if (t->status.code != 0 || t->headersDone) return 0;
-  double pretransfer = 0, connected = 0, handshaken = 0;
+  double pretransfer = 0;
   curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME, &pretransfer);
   if (pretransfer > 0) return 0;
-  curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME, &connected);
-  curl_easy_getinfo(t->curl, CURLINFO_APPCONNECT_TIME, &handshaken);
-  double elapsed = std::chrono::duration<double>(Clock::now() - t->start).count();
-  if (connected <= 0) {
-    if (elapsed * 1000 > static_cast<double>(t->connectLimit.count())) {
+  Clock::time_point now = Clock::now();
+  if (!t->tcpConnected && anySocketConnected(*t)) t->tcpConnected = now;
+  if (!t->tcpConnected) {
+    if (now - t->start > t->connectLimit) {
       t->stop = Transfer::Stop::ConnectTimeout;
       return 1;
     }
     return 0;
   }
-  if (t->tls && handshaken <= 0 &&
-      (elapsed - connected) * 1000 > static_cast<double>(t->handshakeLimit.count())) {
+  if (t->tls && now - *t->tcpConnected > t->handshakeLimit) {
     t->stop = Transfer::Stop::HandshakeTimeout;
     return 1;
   }
@@ -293,6 +331,8 @@ CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const Header
   must(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress));
   must(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t));
   must(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
+  must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket));
+  must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t));
   if (!options.caBundle.empty()) {
     must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.caBundle.c_str()));
   }
