@@ -159,13 +159,16 @@ Status copyFile(const std::string& src, const std::string& dst, unsigned perm) {
       return fail(fsError("read", src, errno));
     }
     if (n == 0) break;
-    if (!writeAll(out, buf.data(), static_cast<size_t>(n)))
+    if (!writeAll(out, buf.data(), static_cast<size_t>(n))) {
       return fail(fsError("write", tmp, errno));
+    }
   }
   if (fullSync(out) != 0) return fail(fsError("sync", tmp, errno));
-  if (perm != 0 && fchmod(out, static_cast<mode_t>(perm)) != 0) {
-    return fail(fsError("chmod", tmp, errno));
-  }
+  // Without a mode to set, a replaced file keeps its own, as one rewritten in place would.
+  mode_t mode = static_cast<mode_t>(perm);
+  struct stat old;
+  if (perm == 0 && stat(dst.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+  if (mode != 0 && fchmod(out, mode) != 0) return fail(fsError("chmod", tmp, errno));
   // rename replaces the folder entry, never the old file's contents: a program
   // running from dst keeps its pages, and a symbolic link at dst is replaced.
   if (rename(tmp.c_str(), dst.c_str()) != 0) return fail(fsError("rename", tmp + " " + dst, errno));

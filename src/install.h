@@ -14,9 +14,10 @@ Result<std::string> installSelf();
 // True when the two paths are equal after lexical cleaning; touches no disk.
 bool samePath(std::string_view a, std::string_view b);
 
-// Copies src to dst; perm 0 sets no mode afterwards. The bytes go to a new file
-// beside dst that replaces dst only once complete, so a failed copy leaves an
-// earlier dst as it was and a running dst is never written to.
+// Copies src to dst with mode perm; perm 0 sets none (a replaced dst keeps its own,
+// a new one gets 0666 less the mask). The bytes go to a new file beside dst that
+// replaces dst only once complete, so a failed copy leaves an earlier dst as it
+// was and a running dst is never written to.
 Status copyFile(const std::string& src, const std::string& dst, unsigned perm);
 
 // The text of Contents/Info.plist: the bundle's identity, its icon, no Dock icon,

@@ -289,6 +289,7 @@ TEST(InstallCopy, CopiesAndSetsTheModeExactly) {
       {"new file, mode set exactly", false, 0755, 0755},
       {"new file, no mode: the creation mode less the mask", false, 0, 0666 & ~mask},
       {"existing file replaced", true, 0755, 0755},
+      {"existing file replaced, no mode: it keeps its own", true, 0, 0600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
