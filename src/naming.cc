@@ -18,8 +18,15 @@ namespace {
 bool isDroppedRune(long c) {
   if (c < 0x20) return true;
   switch (c) {
-    case '"': case '*': case '/': case ':': case '<':
-    case '>': case '?': case '\\': case '|':
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
       return true;
     default:
       return false;

@@ -44,9 +44,9 @@ TEST(Naming, SanitizeFilename) {
       // space that a dropped character had shielded stays at the start.
       {"no-break space after a drop", ":\u00a0x", "\u00a0x"},
       {"zero-width space is no white space", "\u200bcube", "\u200bcube"},
-      {"invalid byte", "a\xff" "b.stl", "a\ufffd" "b.stl"},
+      {"invalid byte", "a\xffz.stl", "a\ufffdz.stl"},
       {"truncated sequence at the end", "cube\xc3", "cube\ufffd"},
-      {"overlong slash is no separator", "a\xc0\xaf" "b", "a\ufffd\ufffd" "b"},
+      {"overlong slash is no separator", "a\xc0\xafz", "a\ufffd\ufffdz"},
       {"encoded surrogate", "\xed\xa0\x80", "\ufffd\ufffd\ufffd"},
       {"replacement character stays", "\ufffd.stl", "\ufffd.stl"},
   };
@@ -107,9 +107,19 @@ TEST(Naming, UniquePathPicksFirstFreeCandidate) {
       {"link to an entry is taken", {{"cube.stl", Kind::LinkToFile}}, "cube.stl", "cube-1.stl"},
       {"dangling link counts as free", {{"cube.stl", Kind::DanglingLink}}, "cube.stl", "cube.stl"},
       {"decimal past nine",
-       {{"m.stl"}, {"m-1.stl"}, {"m-2.stl"}, {"m-3.stl"}, {"m-4.stl"}, {"m-5.stl"},
-        {"m-6.stl"}, {"m-7.stl"}, {"m-8.stl"}, {"m-9.stl"}, {"m-10.stl"}},
-       "m.stl", "m-11.stl"},
+       {{"m.stl"},
+        {"m-1.stl"},
+        {"m-2.stl"},
+        {"m-3.stl"},
+        {"m-4.stl"},
+        {"m-5.stl"},
+        {"m-6.stl"},
+        {"m-7.stl"},
+        {"m-8.stl"},
+        {"m-9.stl"},
+        {"m-10.stl"}},
+       "m.stl",
+       "m-11.stl"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -286,9 +286,13 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-std::string tempDir() { return envValue("TMPDIR").value_or("/tmp"); }
+std::string tempDir() {
+  return envValue("TMPDIR").value_or("/tmp");
+}
 
-std::string configDir() { return perUserFolder("/Library/Application Support"); }
+std::string configDir() {
+  return perUserFolder("/Library/Application Support");
+}
 
 std::string resolveDownloadDir(const Config& cfg) {
   // Taken as written: the user's path, not cleaned, not expanded.
@@ -319,7 +323,8 @@ Config parseConfig(std::string_view document) {
 LoadedConfig loadConfig() {
   LoadedConfig loaded;
   loaded.cfgDir = configDir();
-  if (std::optional<std::string> content = readRegularFile(joinPath(loaded.cfgDir, "config.json"))) {
+  if (std::optional<std::string> content =
+          readRegularFile(joinPath(loaded.cfgDir, "config.json"))) {
     loaded.cfg = parseConfig(*content);
   }
   return loaded;

@@ -15,8 +15,8 @@ struct SlicerConfig {
 };
 
 struct Config {
-  std::string DownloadDir;  // empty: the default download folder
-  std::string LogFile;      // empty: bridge.log in the settings folder
+  std::string DownloadDir;                      // empty: the default download folder
+  std::string LogFile;                          // empty: bridge.log in the settings folder
   std::map<std::string, SlicerConfig> Slicers;  // by slicer id, compared exactly
 
   bool operator==(const Config&) const = default;

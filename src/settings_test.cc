@@ -17,8 +17,7 @@
 void PrintTo(const Config& cfg, std::ostream* os) {
   *os << "{DownloadDir=\"" << cfg.DownloadDir << "\" LogFile=\"" << cfg.LogFile << "\" Slicers={";
   for (const auto& [id, s] : cfg.Slicers) {
-    *os << " \"" << id << "\": {Command=\"" << s.Command << "\" Args=" << formatList(s.Args)
-        << "}";
+    *os << " \"" << id << "\": {Command=\"" << s.Command << "\" Args=" << formatList(s.Args) << "}";
   }
   *os << " }}";
 }
@@ -253,7 +252,8 @@ TEST(SettingsParse, UnknownMembersIgnoredAtBothLevels) {
       {"top level", R"({"theme": "dark", "log_file": "/l", "n": [1, {"a": 2}]})",
        withDirs("", "/l")},
       {"known keys inside an unknown member",
-       R"({"other": {"download_dir": "/x", "slicers": {"a": {"command": "/x"}}}})", {}},
+       R"({"other": {"download_dir": "/x", "slicers": {"a": {"command": "/x"}}}})",
+       {}},
       {"inside a slicer object",
        R"({"slicers": {"a": {"extra": {"command": "/x"}, "command": "/c", "path": "/p"}}})",
        withSlicers({{"a", {"/c", {}}}})},
@@ -288,8 +288,7 @@ TEST(SettingsParse, NullKeepsTextsAndEmptiesListsAndTables) {
       {"null after slicers", R"({"slicers": {"a": {"command": "/a"}}, "slicers": null})", {}},
       {"slicers after null", R"({"slicers": null, "slicers": {"a": {"command": "/a"}}})",
        withSlicers({{"a", {"/a", {}}}})},
-      {"null command after a command",
-       R"({"slicers": {"a": {"command": "/a", "command": null}}})",
+      {"null command after a command", R"({"slicers": {"a": {"command": "/a", "command": null}}})",
        withSlicers({{"a", {"/a", {}}}})},
       {"null args after args", R"({"slicers": {"a": {"args": ["x"], "args": null}}})",
        withSlicers({{"a", {"", {}}}})},
@@ -308,8 +307,8 @@ TEST(SettingsParse, WrongTypesAreSkippedAlone) {
       {"array for a text", R"({"log_file": ["/x"], "download_dir": "/d"})", withDirs("/d", "")},
       {"string for args", R"({"slicers": {"a": {"command": "/c", "args": "--x"}}})",
        withSlicers({{"a", {"/c", {}}}})},
-      {"string for args keeps earlier args",
-       R"({"slicers": {"a": {"args": ["1"], "args": "2"}}})", withSlicers({{"a", {"", {"1"}}}})},
+      {"string for args keeps earlier args", R"({"slicers": {"a": {"args": ["1"], "args": "2"}}})",
+       withSlicers({{"a", {"", {"1"}}}})},
       {"wrong elements stay as empty texts",
        R"({"slicers": {"a": {"args": ["x", 1, null, true, {"k": "v"}, ["y"], "z"]}}})",
        withSlicers({{"a", {"", {"x", "", "", "", "", "", "z"}}}})},
@@ -323,8 +322,7 @@ TEST(SettingsParse, WrongTypesAreSkippedAlone) {
        R"({"slicers": {"a": {"command": "/a"}, "a": ["/x"]}})", withSlicers({{"a", {}}})},
       {"string for slicers", R"({"slicers": "x", "download_dir": "/d"})", withDirs("/d", "")},
       {"wrong slicers keeps an earlier table",
-       R"({"slicers": {"a": {"command": "/a"}}, "slicers": 1})",
-       withSlicers({{"a", {"/a", {}}}})},
+       R"({"slicers": {"a": {"command": "/a"}}, "slicers": 1})", withSlicers({{"a", {"/a", {}}}})},
   });
 }
 
@@ -342,7 +340,7 @@ TEST(SettingsParse, TopLevelValueOtherThanObjectAppliesNothing) {
 // document stays invalid.
 TEST(SettingsParse, InvalidUTF8InsideStringsIsRepaired) {
   checkDocs({
-      {"bad byte in a value", "{\"download_dir\": \"/a\xff" "b\"}", withDirs("/a\ufffd" "b", "")},
+      {"bad byte in a value", "{\"download_dir\": \"/a\xffz\"}", withDirs("/a\ufffdz", "")},
       {"truncated before the quote", "{\"log_file\": \"/a\xc3\"}", withDirs("", "/a\ufffd")},
       {"overlong quote is no quote", "{\"log_file\": \"/a\xc0\xa2\"}",
        withDirs("", "/a\ufffd\ufffd")},
