@@ -64,9 +64,9 @@ std::optional<std::string> readRegularFile(const std::string& path) {
 }
 
 // Replaces each byte that is not part of valid UTF-8 inside a JSON string by
-// U+FFFD, the way the file's readers elsewhere accept such text; the JSON reader
-// itself refuses those bytes. Bytes outside strings stay, so a document with a
-// bad byte between tokens is still no valid JSON.
+// U+FFFD, one per byte as file names are cleaned, so that a path saved in a
+// legacy encoding still loads; the JSON reader itself refuses such bytes. Bytes
+// outside strings stay, so a bad byte between tokens still breaks the document.
 std::string repairStrings(std::string_view doc) {
   std::string out;
   out.reserve(doc.size());

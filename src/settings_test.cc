@@ -200,7 +200,7 @@ TEST(SettingsParse, ExampleFile) {
             want);
 }
 
-// Rule 1 of the file's reading: nothing from a document that is not valid JSON.
+// Nothing from a document that is not valid JSON.
 TEST(SettingsParse, InvalidDocumentAppliesNothing) {
   checkDocs({
       {"empty file", "", {}},
@@ -222,7 +222,7 @@ TEST(SettingsParse, InvalidDocumentAppliesNothing) {
             withDirs("\U0001F600", ""));
 }
 
-// Rule 2: keys match by simple case folding; slicer ids stay exact.
+// Keys match by simple case folding; slicer ids stay exact.
 TEST(SettingsParse, KeysMatchBySimpleCaseFolding) {
   checkDocs({
       {"upper case", R"({"DOWNLOAD_DIR": "/d", "LOG_FILE": "/l"})", withDirs("/d", "/l")},
@@ -237,7 +237,7 @@ TEST(SettingsParse, KeysMatchBySimpleCaseFolding) {
       {"capital dotted I is no i", "{\"download_d\u0130r\": \"/d\"}", {}},
       {"dotless i is no i", "{\"log_f\u0131le\": \"/l\"}", {}},
       {"ligature does not expand", "{\"log_\ufb01le\": \"/l\"}", {}},
-      {"Kelvin sign folds to no other letter", "{\"download_dir\u212a\": \"/d\"}", {}},
+      {"Kelvin sign folds to k only", "{\"download_dir\u212a\": \"/d\"}", {}},
       {"slicer object keys fold too", R"({"slicers": {"a": {"COMMAND": "/c", "Args": ["x"]}}})",
        withSlicers({{"a", {"/c", {"x"}}}})},
       {"slicer ids are exact",
@@ -246,7 +246,7 @@ TEST(SettingsParse, KeysMatchBySimpleCaseFolding) {
   });
 }
 
-// Rule 3: other members are ignored, and so is everything inside them.
+// Other members are ignored, and so is everything inside them.
 TEST(SettingsParse, UnknownMembersIgnoredAtBothLevels) {
   checkDocs({
       {"top level", R"({"theme": "dark", "log_file": "/l", "n": [1, {"a": 2}]})",
@@ -260,7 +260,7 @@ TEST(SettingsParse, UnknownMembersIgnoredAtBothLevels) {
   });
 }
 
-// Rule 4: later members win; slicers tables given twice merge.
+// Later members win; slicers tables given twice merge.
 TEST(SettingsParse, DuplicateMembersTakeTheLaterValue) {
   checkDocs({
       {"same case", R"({"download_dir": "/a", "download_dir": "/b"})", withDirs("/b", "")},
@@ -279,7 +279,7 @@ TEST(SettingsParse, DuplicateMembersTakeTheLaterValue) {
   });
 }
 
-// Rule 5: null keeps a text and empties a list or table.
+// Null keeps a text and empties a list or table.
 TEST(SettingsParse, NullKeepsTextsAndEmptiesListsAndTables) {
   checkDocs({
       {"null texts", R"({"download_dir": null, "log_file": null})", {}},
@@ -296,7 +296,7 @@ TEST(SettingsParse, NullKeepsTextsAndEmptiesListsAndTables) {
   });
 }
 
-// Rule 6: a value of the wrong type is left out, and only that value.
+// A value of the wrong type is left out, and only that value.
 TEST(SettingsParse, WrongTypesAreSkippedAlone) {
   checkDocs({
       {"number for download_dir", R"({"download_dir": 5, "log_file": "/l"})", withDirs("", "/l")},
@@ -326,7 +326,7 @@ TEST(SettingsParse, WrongTypesAreSkippedAlone) {
   });
 }
 
-// Rule 7: a valid document that is no object applies nothing.
+// A valid document that is no object applies nothing.
 TEST(SettingsParse, TopLevelValueOtherThanObjectAppliesNothing) {
   checkDocs({
       {"array", R"([{"download_dir": "/d"}])", {}},
@@ -336,7 +336,7 @@ TEST(SettingsParse, TopLevelValueOtherThanObjectAppliesNothing) {
   });
 }
 
-// Rule 8: bad UTF-8 inside strings becomes U+FFFD byte by byte; outside, the
+// Bad UTF-8 inside strings becomes U+FFFD byte by byte; outside, the
 // document stays invalid.
 TEST(SettingsParse, InvalidUTF8InsideStringsIsRepaired) {
   checkDocs({
