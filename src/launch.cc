@@ -183,4 +183,6 @@ Status runAndWait(std::string_view program, const std::vector<std::string>& args
   return std::nullopt;
 }
 
-std::vector<pid_t> startedChildren() { return detachedChildren(); }
+std::vector<pid_t> startedChildren() {
+  return detachedChildren();
+}

@@ -118,7 +118,9 @@ struct Sandbox {
 
 using Args = std::vector<std::string>;
 
-std::string errorText(const Status& s) { return s ? s->message : "no error"; }
+std::string errorText(const Status& s) {
+  return s ? s->message : "no error";
+}
 
 TEST(Launch, ArgumentLists) {
   struct Case {
@@ -130,23 +132,68 @@ TEST(Launch, ArgumentLists) {
     std::string argv0;
     Args want;
   } cases[] = {
-      {"bundle path through open -a", "/Applications/OrcaSlicer.app", {}, "/d/m.stl", "open",
-       "open", {"-a", "/Applications/OrcaSlicer.app", "/d/m.stl"}},
-      {"bundle suffix in any case, case kept", "OrcaSlicer.APP", {}, "/d/m.stl", "open", "open",
+      {"bundle path through open -a",
+       "/Applications/OrcaSlicer.app",
+       {},
+       "/d/m.stl",
+       "open",
+       "open",
+       {"-a", "/Applications/OrcaSlicer.app", "/d/m.stl"}},
+      {"bundle suffix in any case, case kept",
+       "OrcaSlicer.APP",
+       {},
+       "/d/m.stl",
+       "open",
+       "open",
        {"-a", "OrcaSlicer.APP", "/d/m.stl"}},
-      {"bundle args after the file", "X.app", {"--printer", "MK4 S"}, "/d/m.stl", "open", "open",
+      {"bundle args after the file",
+       "X.app",
+       {"--printer", "MK4 S"},
+       "/d/m.stl",
+       "open",
+       "open",
        {"-a", "X.app", "/d/m.stl", "--printer", "MK4 S"}},
-      {"bundle name with blanks is one argument", "/Applications/Ultimaker Cura.app", {},
-       "/d/a b.stl", "open", "open", {"-a", "/Applications/Ultimaker Cura.app", "/d/a b.stl"}},
-      {"plain program: args then file", "BIN/slice", {"--export", "--quiet"}, "/d/m.stl",
-       "slice", "BIN/slice", {"--export", "--quiet", "/d/m.stl"}},
-      {"bare name found on PATH, argument zero as given", "slice", {}, "/d/m.stl", "slice",
-       "slice", {"/d/m.stl"}},
-      {"blanks in a bare name: one name", "my slicer", {"*", "$HOME"}, "/d/m.stl", "my slicer",
-       "my slicer", {"*", "$HOME", "/d/m.stl"}},
-      {"file starting with dash is no option to a program", "slice", {}, "-rf.stl", "slice",
-       "slice", {"./-rf.stl"}},
-      {"file starting with dash is no option to open", "X.app", {}, "--args", "open", "open",
+      {"bundle name with blanks is one argument",
+       "/Applications/Ultimaker Cura.app",
+       {},
+       "/d/a b.stl",
+       "open",
+       "open",
+       {"-a", "/Applications/Ultimaker Cura.app", "/d/a b.stl"}},
+      {"plain program: args then file",
+       "BIN/slice",
+       {"--export", "--quiet"},
+       "/d/m.stl",
+       "slice",
+       "BIN/slice",
+       {"--export", "--quiet", "/d/m.stl"}},
+      {"bare name found on PATH, argument zero as given",
+       "slice",
+       {},
+       "/d/m.stl",
+       "slice",
+       "slice",
+       {"/d/m.stl"}},
+      {"blanks in a bare name: one name",
+       "my slicer",
+       {"*", "$HOME"},
+       "/d/m.stl",
+       "my slicer",
+       "my slicer",
+       {"*", "$HOME", "/d/m.stl"}},
+      {"file starting with dash is no option to a program",
+       "slice",
+       {},
+       "-rf.stl",
+       "slice",
+       "slice",
+       {"./-rf.stl"}},
+      {"file starting with dash is no option to open",
+       "X.app",
+       {},
+       "--args",
+       "open",
+       "open",
        {"-a", "X.app", "./--args"}},
   };
   for (const Case& c : cases) {
@@ -204,9 +251,14 @@ TEST(Launch, StartErrors) {
     // Even root may not execute a file without any execute bit.
     writeFile(box.bin + "/plain", "#!/bin/sh\n");
     chmod((box.bin + "/plain").c_str(), 0644);
-    makeExecutable(box.bin + "/garbage", "\x7f" "ELF not really\n");
+    makeExecutable(box.bin + "/garbage",
+                   "\x7f"
+                   "ELF not really\n");
     auto expand = [&](std::string s) {
-      for (size_t at; (at = s.find("DIR/")) != std::string::npos;) s.replace(at, 3, box.dir.path);
+      for (size_t at = 0; (at = s.find("DIR/", at)) != std::string::npos;
+           at += box.dir.path.size()) {
+        s.replace(at, 3, box.dir.path);
+      }
       return s;
     };
     EXPECT_EQ(errorText(launchCommand(expand(c.cmd), {}, "/d/m.stl")), expand(c.want));
@@ -232,7 +284,7 @@ TEST(Launch, PathLookup) {
   struct Case {
     const char* name;
     std::optional<std::string> path;  // "ABS" is the sandbox's absolute bin folder
-    std::string want;                  // error text, or "ran"
+    std::string want;                 // error text, or "ran"
   } cases[] = {
       {"unset PATH lists no folder", std::nullopt, missing},
       {"empty PATH lists no folder, not the current one", "", missing},
@@ -256,7 +308,9 @@ TEST(Launch, PathLookup) {
     ScopedCwd cwd(box.dir.path);
     std::optional<std::string> path = c.path;
     if (path) {
-      for (size_t at; (at = path->find("ABS")) != std::string::npos;) path->replace(at, 3, box.bin);
+      for (size_t at = 0; (at = path->find("ABS", at)) != std::string::npos; at += box.bin.size()) {
+        path->replace(at, 3, box.bin);
+      }
     }
     ScopedEnv env({{"PATH", path}});
     Status started = launchCommand("slice", {}, "/d/m.stl");
@@ -276,7 +330,8 @@ TEST(Launch, ChildStartsClean) {
   box.probe("bin/slice");
   int leaked = open((box.dir / "leak").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(leaked, 3);
-  struct sigaction ignore {}, oldPipe, oldXfsz;
+  struct sigaction ignore {
+  }, oldPipe, oldXfsz;
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &oldPipe);
   sigaction(SIGXFSZ, &ignore, &oldXfsz);

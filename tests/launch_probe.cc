@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
     bool isNull = st.st_dev == null.st_dev && st.st_ino == null.st_ino;
     int mode = fcntl(fd, F_GETFL) & O_ACCMODE;
     out += "fd " + std::to_string(fd) + (isNull ? " null" : " other") +
-           (mode == O_RDONLY ? " r" : mode == O_WRONLY ? " w" : " rw") + "\n";
+           (mode == O_RDONLY   ? " r"
+            : mode == O_WRONLY ? " w"
+                               : " rw") +
+           "\n";
   }
 
   sigset_t blocked;
