@@ -1,3 +1,5 @@
+// Starting programs with posix_spawn: never through a shell, never splitting a
+// text, never waiting for a started slicer; only runAndWait waits, for its own child.
 #include "launch.h"
 
 #include <fcntl.h>
@@ -67,8 +69,9 @@ Error execError(std::string_view program, std::string_view reason) {
 }
 
 // A text with "/" is a path; a name is searched in PATH. A name found through an
-// empty or relative element is refused: the current folder may be a download
-// folder, and a file planted there must not run in place of a system command.
+// empty or relative element is refused: the current folder is wherever the
+// program happened to start, and a file planted there must not run in place of
+// a system command such as `open`.
 Result<std::string> findProgram(const std::string& program) {
   if (program.find('/') != std::string::npos) return success(program);
   const char* env = std::getenv("PATH");

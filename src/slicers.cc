@@ -1,3 +1,5 @@
+// Slicer id to command. Reads the settings record, the environment and status
+// queries of application paths; writes nothing, logs nothing, never fails.
 #include "slicers.h"
 
 #include <cstdlib>
