@@ -13,7 +13,6 @@
 
 #include "bundle_icon.h"
 #include "install.h"
-#include "launch.h"
 #include "support.h"
 
 namespace {
@@ -300,7 +299,6 @@ TEST(InstallBundle, FailingStepsReportTheirPrefix) {
 }
 
 TEST(InstallBundle, RegistrationToolRunsWithTheBundleFolder) {
-  if (runAndWait("/bin/true", {})) GTEST_SKIP() << "the process launcher is not built yet";
   struct Case {
     const char* name;
     const char* script;  // nullptr: no tool at the path
