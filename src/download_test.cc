@@ -495,7 +495,8 @@ TEST(DownloadProxy, ProxyForOtherHostsNeverForLoopback) {
     std::string url;
     std::string stored;
   } cases[] = {
-      {"http://models.example/cube.stl?token=t", "via proxy"},
+      // Not loopback, so proxied; no name to look up, and this machine if reached directly.
+      {"http://0.0.0.0:9/cube.stl?token=t", "via proxy"},
       {origin.url("/cube.stl"), "direct"},
       {"http://localhost:" + std::to_string(origin.port()) + "/cube.stl", "direct"},
   };
@@ -505,7 +506,7 @@ TEST(DownloadProxy, ProxyForOtherHostsNeverForLoopback) {
     EXPECT_EQ(readFile(f.target), c.stored) << c.url;
   }
   ASSERT_EQ(proxy.requests().size(), 1u);
-  EXPECT_EQ(proxy.requests()[0].target, "http://models.example/cube.stl?token=t");
+  EXPECT_EQ(proxy.requests()[0].target, "http://0.0.0.0:9/cube.stl?token=t");
   EXPECT_EQ(origin.requests().size(), 2u);
 }
 
