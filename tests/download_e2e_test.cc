@@ -174,3 +174,36 @@ TEST(DownloadEndToEnd, ProxyFromTheEnvironment) {
   for (const auto& req : proxy.requests()) EXPECT_EQ(req.target, kFar + "/cube.stl");
   EXPECT_TRUE(other.requests().empty());
 }
+
+TEST(DownloadEndToEnd, NoProxyFromTheEnvironment) {
+  TestHttpServer proxy;
+  TestHttpServer origin;
+  proxy.route("/cube.stl", ScriptedResponse{.body = "through the proxy"});
+  origin.route("/cube.stl", ScriptedResponse{.body = "direct"});
+  // 0.0.0.0 is not loopback, so a proxy applies, yet a direct connection to it
+  // reaches the origin server on this machine.
+  const std::string port = std::to_string(origin.port());
+  const std::string url = "http://0.0.0.0:" + port + "/cube.stl";
+  const std::string proxyAddr = "127.0.0.1:" + std::to_string(proxy.port());
+  struct Case {
+    EnvChanges env;
+    std::string stored;
+  } cases[] = {
+      {{}, "through the proxy"},
+      {{{"NO_PROXY", "0.0.0.0"}}, "direct"},
+      {{{"no_proxy", "0.0.0.0"}}, "direct"},
+      {{{"NO_PROXY", "example.com, 0.0.0.0/8"}}, "direct"},
+      {{{"NO_PROXY", "*"}}, "direct"},
+      {{{"NO_PROXY", "0.0.0.0:" + port}}, "direct"},
+      {{{"NO_PROXY", "0.0.0.0:1"}}, "through the proxy"},
+      {{{"NO_PROXY", "example.com"}}, "through the proxy"},
+  };
+  for (auto& c : cases) {
+    c.env["HTTP_PROXY"] = proxyAddr;
+    Bridge b;
+    EXPECT_EQ(b.open(url, "cube.stl", c.env), Lines{});
+    EXPECT_EQ(readFile(b.downloads() + "/cube.stl"), c.stored)
+        << (c.env.size() > 1 ? c.env.begin()->first + "=" + *c.env.begin()->second : "none");
+  }
+  for (const auto& req : proxy.requests()) EXPECT_EQ(req.target, url);
+}
