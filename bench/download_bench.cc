@@ -86,7 +86,7 @@ std::string gzipTrailer(const GzipBody& g, size_t blocks) {
 
 bool sendAll(int fd, const char* p, size_t n) {
   while (n > 0) {
-    ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
+    ssize_t r = send(fd, p, n, 0);  // SIGPIPE is ignored
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     p += r;

@@ -32,9 +32,6 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // libcurl's connect limit also covers the TLS handshake; it is only the outer
 // bound, the real limits are timed by the progress callback.
 constexpr long kOuterConnectLimitMs = 40000;
-// A redirect body up to this size is read and dropped; a longer one ends the
-// connection instead.
-constexpr size_t kRedirectDrain = 4096;
 
 // One handle for the process, reset per download, so that its connection pool
 // lets a listener reuse kept-alive connections from one link to the next.
@@ -150,7 +147,6 @@ struct Transfer {
   std::string contentEncoding;
   bool headersDone = false;  // the final, non-1xx header block is complete
   bool redirect = false;     // the final block is a redirect to follow
-  size_t drained = 0;        // body bytes of a redirect thrown away
   std::vector<int> sockets;  // opened for this request, to see the TCP connect
   std::optional<Clock::time_point> tcpConnected;
 
@@ -167,9 +163,9 @@ struct Transfer {
   }
 };
 
-// Returning anything but the block's size stops the transfer: the body of a
-// redirect or an error status is never read, and a file that cannot be made
-// ends the exchange before any body byte.
+// Returning anything but the block's size stops the transfer: the body of an
+// error status is never read, and a file that cannot be made ends the exchange
+// before any body byte.
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
@@ -200,8 +196,6 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   t->headersDone = true;
   if (t->status.code > 299) {
     t->stop = Transfer::Stop::AtHeaders;
-    // libcurl resolves the Location only once the header block has passed; a
-    // redirect's short body is drained so its connection can be kept.
     if (isFollowedRedirect(t->status.code) && t->hasLocation) {
       t->redirect = true;
       return n;
@@ -223,10 +217,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->redirect) {
-    t->drained += n;
-    return t->drained <= kRedirectDrain ? n : 0;
-  }
+  // A redirect's body is read and dropped: libcurl resolves the Location only
+  // for a transfer that ends without error, and the connection stays usable.
+  // The overall limit bounds it like any other body.
+  if (t->redirect) return n;
   if (t->fd < 0) return 0;
   std::string_view piece(data, n);
   Status err;
@@ -443,6 +437,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
         return makeError("download failed: " + t.status.text);
       }
       if (++redirects >= kMaxRedirects) return clientError("stopped after 10 redirects");
+      if (rc != CURLE_OK) return clientError(reason);  // the redirect's body broke off
       Result<URL> target = parseURL(next);
       if (next.empty() || !target.ok()) return clientError("failed to parse Location header");
       previous = std::move(current);

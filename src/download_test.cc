@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,18 @@
 namespace {
 
 std::string errorText(const Status& s) { return s ? s->message : "ok"; }
+
+// The freedesktop origin attribute, or nullopt where it cannot be read.
+std::optional<std::string> originAttribute(const std::string& path) {
+#if defined(__linux__)
+  char value[512];
+  ssize_t n = getxattr(path.c_str(), "user.xdg.origin.url", value, sizeof value);
+  if (n >= 0) return std::string(value, static_cast<size_t>(n));
+#else
+  (void)path;
+#endif
+  return std::nullopt;
+}
 
 bool present(const std::string& path) {
   struct stat st;
@@ -212,6 +225,25 @@ TEST(DownloadRedirect, FollowsTheFiveCodesWithGetAndResolvesRelativeLocations) {
     }
   }
   for (const auto& req : server.requests()) EXPECT_EQ(req.method, "GET");
+}
+
+TEST(DownloadRedirect, LongRedirectBodyIsDroppedAndFollowed) {
+  TestHttpServer server;
+  ScriptedResponse r = redirectTo(302, "/model");
+  r.body = std::string(8 << 20, 'r');
+  server.route("/start", r);
+  server.route("/model", ok("the model"));
+  Fetch f;
+  EXPECT_EQ(errorText(f.run(server.url("/start"))), "ok");
+  EXPECT_EQ(readFile(f.target), "the model");
+
+  r.cutAfter = 1000;
+  r.reset = true;
+  server.route("/start", r);
+  Fetch broken;
+  std::string err = errorText(broken.run(server.url("/start")));
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"" + server.url("/start") + "\": ")) << err;
+  EXPECT_FALSE(present(broken.target));
 }
 
 TEST(DownloadRedirect, NineRedirectsSucceedTheTenthStops) {
@@ -439,10 +471,11 @@ TEST(DownloadFiles, ModeFollowsTheMaskAndTheFileIsMarked) {
     struct stat st;
     ASSERT_EQ(stat(f.target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
-    char value[512];
-    ssize_t n = getxattr(f.target.c_str(), "user.xdg.origin.url", value, sizeof value);
-    if (n < 0) continue;  // a file system without user attributes
-    EXPECT_EQ(std::string(value, static_cast<size_t>(n)), server.url("/m?token=REDACTED&v=2"));
+    // Unset on a file system without user attributes, and on macOS, whose
+    // quarantine properties only the system's own tools read back.
+    if (std::optional<std::string> origin = originAttribute(f.target)) {
+      EXPECT_EQ(*origin, server.url("/m?token=REDACTED&v=2"));
+    }
   }
 }
 
@@ -508,6 +541,25 @@ TEST(DownloadProxy, ProxyForOtherHostsNeverForLoopback) {
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].target, "http://0.0.0.0:9/cube.stl?token=t");
   EXPECT_EQ(origin.requests().size(), 2u);
+}
+
+TEST(DownloadProxy, HttpsGoesThroughATunnelOfTheHttpsProxy) {
+  TestHttpServer proxy;
+  proxy.route("0.0.0.0:9", {.status = "403 Tunnels Closed"});
+  ProxyEnv env;
+  env.HTTPSProxy = "127.0.0.1:" + std::to_string(proxy.port());
+  env.HTTPProxy = "127.0.0.1:1";
+  DownloadOptions options;
+  options.proxy = &env;
+  Fetch f;
+  std::string err = errorText(f.run("https://0.0.0.0:9/cube.stl?token=t", options));
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"https://0.0.0.0:9/cube.stl?token=REDACTED\": "))
+      << err;
+  EXPECT_NE(err.find("403"), std::string::npos) << err;
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
+  EXPECT_EQ(proxy.requests()[0].target, "0.0.0.0:9");
+  EXPECT_FALSE(present(f.target));
 }
 
 TEST(DownloadConnections, KeptAliveConnectionIsReused) {

@@ -30,8 +30,9 @@ std::string lower(std::string_view s) {
 }
 
 int listenLoopback(int backlog, int& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
@@ -132,7 +133,7 @@ struct Conn {
         r = SSL_write(ssl, data.data(), static_cast<int>(data.size()));
         if (r <= 0) return false;
       } else {
-        r = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        r = send(fd, data.data(), data.size(), 0);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return false;
       }
@@ -286,11 +287,12 @@ bool TestHttpServer::pause(int ms) {
 
 void TestHttpServer::acceptLoop() {
   for (;;) {
-    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = accept(listenFd_, nullptr, nullptr);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) {
       close(fd);
@@ -412,7 +414,8 @@ StalledListener::StalledListener() {
   // A backlog of 0 still queues a connection or two; fill the queue so that the
   // next handshake gets no answer at all.
   for (int i = 0; i < 4; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
