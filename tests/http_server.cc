@@ -100,7 +100,32 @@ X509* makeCert(EVP_PKEY* key, EVP_PKEY* signer, X509* issuer, const char* cn, lo
   return x;
 }
 
+void makePki(Pki& p) {
+  p.caKey = EVP_EC_gen("P-256");
+  p.key = EVP_EC_gen("P-256");
+  if (!p.caKey || !p.key) throw std::runtime_error("key generation failed");
+  p.ca = makeCert(p.caKey, p.caKey, nullptr, "Test CA", 1);
+  p.cert = makeCert(p.key, p.caKey, p.ca, "127.0.0.1", 2);
+}
+
 }  // namespace
+
+TestPki writeTestPki(const std::string& dir) {
+  Pki p;
+  makePki(p);
+  TestPki files{dir + "/ca.pem", dir + "/cert.pem", dir + "/key.pem"};
+  FILE* ca = fopen(files.caFile.c_str(), "w");
+  FILE* cert = fopen(files.certFile.c_str(), "w");
+  FILE* key = fopen(files.keyFile.c_str(), "w");
+  if (!ca || !cert || !key) throw std::runtime_error("cannot write the PEM files");
+  PEM_write_X509(ca, p.ca);
+  PEM_write_X509(cert, p.cert);
+  PEM_write_PrivateKey(key, p.key, nullptr, nullptr, 0, nullptr, nullptr);
+  fclose(ca);
+  fclose(cert);
+  fclose(key);
+  return files;
+}
 
 struct TestHttpServer::Tls {
   Pki pki;
@@ -223,11 +248,7 @@ TestHttpServer::TestHttpServer(Options options) : options_(options) {
   if (options_.tls) {
     tls_ = std::make_unique<Tls>();
     Pki& p = tls_->pki;
-    p.caKey = EVP_EC_gen("P-256");
-    p.key = EVP_EC_gen("P-256");
-    if (!p.caKey || !p.key) throw std::runtime_error("key generation failed");
-    p.ca = makeCert(p.caKey, p.caKey, nullptr, "Test CA", 1);
-    p.cert = makeCert(p.key, p.caKey, p.ca, "127.0.0.1", 2);
+    makePki(p);
     char tmpl[] = "/tmp/cvb-ca-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     caDir_ = tmpl;

@@ -97,6 +97,13 @@ class TestHttpServer {
   std::thread acceptor_;
 };
 
+// A CA and a certificate for 127.0.0.1 and localhost signed by it, made afresh
+// and written as PEM files into dir, for servers that are not this one.
+struct TestPki {
+  std::string caFile, certFile, keyFile;
+};
+TestPki writeTestPki(const std::string& dir);
+
 // A listening socket on 127.0.0.1 whose queue is full, so that a connection
 // attempt to it hangs in the TCP handshake: for connect limits.
 class StalledListener {
