@@ -69,8 +69,8 @@ GzipBody makeGzip(const std::string& block) {
   deflate(&zs, Z_FINISH);
   g.finish.assign(out.data(), out.size() - zs.avail_out);
   deflateEnd(&zs);
-  g.blockCrc = crc32(0, reinterpret_cast<const Bytef*>(block.data()),
-                     static_cast<uInt>(block.size()));
+  g.blockCrc =
+      crc32(0, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
   return g;
 }
 
@@ -111,8 +111,8 @@ void serve(int listenFd, const std::string& block, const GzipBody& g) {
     size_t blocks = std::strtoul(req.c_str() + (gzip ? 10 : 11), nullptr, 10);
     std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
     std::string trailer = gzip ? gzipTrailer(g, blocks) : "";
-    size_t length = gzip ? g.header.size() + blocks * g.segment.size() + g.finish.size() + 8
-                         : blocks * kBlock;
+    size_t length =
+        gzip ? g.header.size() + blocks * g.segment.size() + g.finish.size() + 8 : blocks * kBlock;
     if (gzip) head += "Content-Encoding: gzip\r\n";
     head += "Content-Length: " + std::to_string(length) + "\r\n\r\n";
     bool ok = sendAll(fd, head.data(), head.size());
@@ -121,8 +121,9 @@ void serve(int listenFd, const std::string& block, const GzipBody& g) {
       ok = gzip ? sendAll(fd, g.segment.data(), g.segment.size())
                 : sendAll(fd, block.data(), block.size());
     }
-    if (gzip && ok) ok = sendAll(fd, g.finish.data(), g.finish.size()) &&
-                         sendAll(fd, trailer.data(), trailer.size());
+    if (gzip && ok)
+      ok = sendAll(fd, g.finish.data(), g.finish.size()) &&
+           sendAll(fd, trailer.data(), trailer.size());
     close(fd);
   }
 }
@@ -203,8 +204,8 @@ int main(int argc, char** argv) {
   std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 
   const char* tmp = std::getenv("TMPDIR");
-  std::string out = std::string(tmp && *tmp ? tmp : "/tmp") + "/download_bench." +
-                    std::to_string(getpid());
+  std::string out =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/download_bench." + std::to_string(getpid());
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : argv[0];

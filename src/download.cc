@@ -64,8 +64,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string_view trimField(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
@@ -225,9 +225,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   std::string_view piece(data, n);
   Status err;
   if (t->gzip) {
-    err = t->gzip->feed(piece, [t](std::string_view decoded) {
-      return writeAll(t->fd, decoded, *t->targetPath);
-    });
+    err = t->gzip->feed(
+        piece, [t](std::string_view decoded) { return writeAll(t->fd, decoded, *t->targetPath); });
   } else {
     err = writeAll(t->fd, piece, *t->targetPath);
   }
@@ -377,8 +376,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
       return clientError("unsupported protocol scheme \"" + current.Scheme + "\"");
     }
     if (current.Host.empty()) return clientError("no Host in request URL");
-    Millis remaining =
-        options.overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
+    Millis remaining = options.overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
     if (remaining.count() <= 0) return clientError("Operation timed out");
 
     CURL* curl = sharedHandle();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <random>
+
 #include <gtest/gtest.h>
 
 #include "http_server.h"
@@ -21,7 +22,9 @@
 
 namespace {
 
-std::string errorText(const Status& s) { return s ? s->message : "ok"; }
+std::string errorText(const Status& s) {
+  return s ? s->message : "ok";
+}
 
 // The freedesktop origin attribute, or nullopt where it cannot be read.
 std::optional<std::string> originAttribute(const std::string& path) {
@@ -78,7 +81,8 @@ TEST(DownloadStatus, ErrorStatusesReadAsSentAndCreateNoFile) {
     std::string error;
   } cases[] = {
       {"not found", {.status = "404 Not Found"}, "download failed: 404 Not Found"},
-      {"odd phrase", {.status = "404 Gone  Fishing, back at 5"},
+      {"odd phrase",
+       {.status = "404 Gone  Fishing, back at 5"},
        "download failed: 404 Gone  Fishing, back at 5"},
       {"no phrase", raw("HTTP/1.1 404\r\nContent-Length: 0\r\n\r\n"), "download failed: 404"},
       {"server error", {.status = "503 Busy"}, "download failed: 503 Busy"},
@@ -92,7 +96,8 @@ TEST(DownloadStatus, ErrorStatusesReadAsSentAndCreateNoFile) {
       {"305 is not followed", redirectTo(305, "/ok"), "download failed: 305 Redirect"},
       {"306 is not followed", redirectTo(306, "/ok"), "download failed: 306 Redirect"},
       {"302 without Location", {.status = "302 Found"}, "download failed: 302 Found"},
-      {"302 with an empty Location", {.status = "302 Found", .headers = {"Location:"}},
+      {"302 with an empty Location",
+       {.status = "302 Found", .headers = {"Location:"}},
        "download failed: 302 Found"},
   };
   TestHttpServer server;
@@ -128,13 +133,13 @@ TEST(DownloadBody, StoresTheDecodedBodyByteForByte) {
        "\x0b\x02\x80hi\x03"},
       {"deflate stored as sent", ok("x\x9c+\x01", {"Content-Encoding: deflate"}), "x\x9c+\x01"},
       {"chunked",
-       raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nsoli\r\n2\r\nd!\r\n0\r\n\r\n"),
+       raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+           "chunked\r\n\r\n4\r\nsoli\r\n2\r\nd!\r\n0\r\n\r\n"),
        "solid!"},
       {"until close", raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nto the end"), "to the end"},
       {"after 100 Continue",
        raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"), "hi"},
-      {"trickled", {.body = "slow but whole", .trickleBytes = 3, .trickleMs = 5},
-       "slow but whole"},
+      {"trickled", {.body = "slow but whole", .trickleBytes = 3, .trickleMs = 5}, "slow but whole"},
   };
   TestHttpServer server;
   for (auto& c : cases) {
@@ -182,14 +187,14 @@ TEST(DownloadBody, BrokenBodiesFailAndKeepThePartialFile) {
     std::string error;  // the prefix of the error text
     std::string stored;
   } cases[] = {
-      {"shorter than announced",
-       raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"), "save file: ",
-       "0123456789"},
+      {"shorter than announced", raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"),
+       "save file: ", "0123456789"},
       {"reset mid-body",
-       {.body = big, .cutAfter = 1000, .reset = true}, "save file: ", big.substr(0, 1000)},
-      {"closed mid-chunk",
-       raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"), "save file: ",
-       "abc"},
+       {.body = big, .cutAfter = 1000, .reset = true},
+       "save file: ",
+       big.substr(0, 1000)},
+      {"closed mid-chunk", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"),
+       "save file: ", "abc"},
       {"gzip cut short", ok(half, {"Content-Encoding: gzip"}), "save file: unexpected EOF", ""},
       {"gzip corrupt", ok("this is not gzip at all", {"Content-Encoding: gzip"}),
        "save file: gzip: invalid header", ""},
@@ -216,8 +221,8 @@ TEST(DownloadRedirect, FollowsTheFiveCodesWithGetAndResolvesRelativeLocations) {
   TestHttpServer server;
   server.route("/model", ok("the model"));
   for (int code : {301, 302, 303, 307, 308}) {
-    for (std::string location : {std::string("/model"), std::string("../model"),
-                                 server.url("/model")}) {
+    for (std::string location :
+         {std::string("/model"), std::string("../model"), server.url("/model")}) {
       server.route("/start/here", redirectTo(code, location));
       Fetch f;
       EXPECT_EQ(errorText(f.run(server.url("/start/here"))), "ok") << code << " " << location;
@@ -273,8 +278,9 @@ TEST(DownloadRedirect, OnlyHttpAndHttpsAreFollowed) {
       {"ftp://127.0.0.1:1/model.stl?token=abc",
        "download: Get \"ftp://127.0.0.1:1/model.stl?token=REDACTED\": unsupported protocol "
        "scheme \"ftp\""},
-      {"file:///etc/passwd", "download: Get \"file:///etc/passwd\": unsupported protocol scheme "
-                             "\"file\""},
+      {"file:///etc/passwd",
+       "download: Get \"file:///etc/passwd\": unsupported protocol scheme "
+       "\"file\""},
   };
   for (auto& c : cases) {
     server.route("/m", redirectTo(302, c.location));
@@ -338,10 +344,15 @@ TEST(DownloadLimits, OverallLimitBeforeHeadersAndDuringTheBody) {
     std::string error;
     bool file;
   } cases[] = {
-      {"no headers in time", "/stall", {.body = "late", .stallMs = 3000},
-       "download: Get \"" + server.url("/stall") + "\": ", false},
-      {"body too slow", "/slow",
-       {.body = std::string(100, 'b'), .trickleBytes = 10, .trickleMs = 150}, "save file: ",
+      {"no headers in time",
+       "/stall",
+       {.body = "late", .stallMs = 3000},
+       "download: Get \"" + server.url("/stall") + "\": ",
+       false},
+      {"body too slow",
+       "/slow",
+       {.body = std::string(100, 'b'), .trickleBytes = 10, .trickleMs = 150},
+       "save file: ",
        true},
   };
   for (auto& c : cases) {
@@ -374,7 +385,7 @@ TEST(DownloadLimits, OverallLimitSpansEveryRedirect) {
   quick.overall = std::chrono::milliseconds(700);
   Fetch f;
   std::string err = errorText(f.run(server.url("/h4"), quick));
-  EXPECT_TRUE(hasPrefix(err, "download: Get \"" + server.url("/h")) ) << err;
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"" + server.url("/h"))) << err;
   EXPECT_FALSE(present(f.target));
 }
 
@@ -490,8 +501,7 @@ TEST(DownloadRedaction, NoTokenOrPasswordInAnyError) {
   } cases[] = {
       {"http://user:hunter2@" + closed + "/m.stl?token=tok1&v=1",
        "download: Get \"http://user:REDACTED@" + closed + "/m.stl?token=REDACTED&v=1\": "},
-      {"http://user:hunter2@127.0.0.1:" + std::to_string(server.port()) +
-           "/to-closed?token=tok1",
+      {"http://user:hunter2@127.0.0.1:" + std::to_string(server.port()) + "/to-closed?token=tok1",
        "download: Get \"http://u:REDACTED@" + closed + "/x?token=REDACTED\": "},
       {"http://user:hunter2@127.0.0.1:" + std::to_string(server.port()) + "/gone?token=tok1",
        "download failed: 404 Not Found"},

@@ -26,7 +26,7 @@ struct GzipDecoder {
   Status finish() const;
 
   z_stream zs{};
-  bool ready = false;       // inflateInit2 succeeded
-  bool inMember = false;    // bytes of a member have been seen and it has not ended
-  bool failed = false;      // an error was returned; further input is refused
+  bool ready = false;     // inflateInit2 succeeded
+  bool inMember = false;  // bytes of a member have been seen and it has not ended
+  bool failed = false;    // an error was returned; further input is refused
 };

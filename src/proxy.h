@@ -11,7 +11,7 @@
 #include <string_view>
 
 struct ProxyEnv {
-  std::string HTTPProxy;   // as set, empty when unset
+  std::string HTTPProxy;  // as set, empty when unset
   std::string HTTPSProxy;
   std::string NoProxy;
 };

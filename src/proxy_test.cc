@@ -13,12 +13,15 @@ TEST(ProxyEnvironment, UpperCaseFirstThenLowerCase) {
     ProxyEnv expected;
   } cases[] = {
       {"nothing set", {}, {"", "", ""}},
-      {"upper case", {{"HTTP_PROXY", "a:1"}, {"HTTPS_PROXY", "b:2"}, {"NO_PROXY", "x"}},
+      {"upper case",
+       {{"HTTP_PROXY", "a:1"}, {"HTTPS_PROXY", "b:2"}, {"NO_PROXY", "x"}},
        {"a:1", "b:2", "x"}},
-      {"lower case", {{"http_proxy", "a:1"}, {"https_proxy", "b:2"}, {"no_proxy", "x"}},
+      {"lower case",
+       {{"http_proxy", "a:1"}, {"https_proxy", "b:2"}, {"no_proxy", "x"}},
        {"a:1", "b:2", "x"}},
       {"upper wins", {{"HTTP_PROXY", "up:1"}, {"http_proxy", "low:1"}}, {"up:1", "", ""}},
-      {"empty upper falls to lower", {{"HTTP_PROXY", ""}, {"http_proxy", "low:1"}},
+      {"empty upper falls to lower",
+       {{"HTTP_PROXY", ""}, {"http_proxy", "low:1"}},
        {"low:1", "", ""}},
       {"ALL_PROXY is not read", {{"ALL_PROXY", "all:1"}, {"all_proxy", "all:1"}}, {"", "", ""}},
   };

@@ -46,14 +46,14 @@ struct Bridge {
                                 EnvChanges env = {}) const {
     env["HOME"] = home.path;
     env["PATH"] = home / "bin";
-    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy",
-                             "NO_PROXY", "no_proxy", "ALL_PROXY", "all_proxy"}) {
+    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY",
+                             "no_proxy", "ALL_PROXY", "all_proxy"}) {
       if (!env.count(name)) env[name] = std::nullopt;
     }
     RunOptions options;
     options.env = env;
-    RunResult r = runBridge({"corvalith://open?url=" + enc(url) + "&filename=" + enc(filename)},
-                            options);
+    RunResult r =
+        runBridge({"corvalith://open?url=" + enc(url) + "&filename=" + enc(filename)}, options);
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> lines = logMessages(defaultLogPath(home.path));
     if (!lines.empty()) lines.erase(lines.begin());  // the "open request" line
@@ -97,7 +97,8 @@ TEST(DownloadEndToEnd, StoredFilesAndLoggedFailures) {
       {"/r9", "chain.stl", {}, {"chain.stl"}},
       {"/missing.stl", "m.stl", {"error: download failed: 404 Not Found"}, {}},
       {"/teapot.stl", "t.stl", {"error: download failed: 418 Short and stout"}, {}},
-      {"/r10", "c.stl",
+      {"/r10",
+       "c.stl",
        {"error: download: Get \"" + server.url("/r1") + "\": stopped after 10 redirects"},
        {}},
   };
@@ -155,16 +156,20 @@ TEST(DownloadEndToEnd, ProxyFromTheEnvironment) {
     EnvChanges env;
     std::string stored;
   } cases[] = {
-      {"upper case", kFar + "/cube.stl", {{"HTTP_PROXY", proxyAddr}},
+      {"upper case", kFar + "/cube.stl", {{"HTTP_PROXY", proxyAddr}}, "through the proxy"},
+      {"lower case", kFar + "/cube.stl", {{"http_proxy", proxyAddr}}, "through the proxy"},
+      {"upper before lower",
+       kFar + "/cube.stl",
+       {{"HTTP_PROXY", proxyAddr}, {"http_proxy", otherAddr}},
        "through the proxy"},
-      {"lower case", kFar + "/cube.stl", {{"http_proxy", proxyAddr}},
+      {"ALL_PROXY is not used, loopback never proxied",
+       origin.url("/cube.stl"),
+       {{"ALL_PROXY", otherAddr}, {"HTTP_PROXY", otherAddr}, {"NO_PROXY", ""}},
+       "direct"},
+      {"the https proxy is not for http",
+       kFar + "/cube.stl",
+       {{"HTTPS_PROXY", otherAddr}, {"HTTP_PROXY", proxyAddr}},
        "through the proxy"},
-      {"upper before lower", kFar + "/cube.stl",
-       {{"HTTP_PROXY", proxyAddr}, {"http_proxy", otherAddr}}, "through the proxy"},
-      {"ALL_PROXY is not used, loopback never proxied", origin.url("/cube.stl"),
-       {{"ALL_PROXY", otherAddr}, {"HTTP_PROXY", otherAddr}, {"NO_PROXY", ""}}, "direct"},
-      {"the https proxy is not for http", kFar + "/cube.stl",
-       {{"HTTPS_PROXY", otherAddr}, {"HTTP_PROXY", proxyAddr}}, "through the proxy"},
   };
   for (auto& c : cases) {
     Bridge b;

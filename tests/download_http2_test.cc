@@ -78,8 +78,8 @@ TEST(DownloadHttp2, StatusTextsComeFromTheTable) {
   Http2Server server;
   server.port = freePort();
   std::string port = std::to_string(server.port);
-  std::vector<std::string> args = {nghttpd, "-a", "127.0.0.1", "-d", dir / "htdocs", port,
-                                   pki.keyFile, pki.certFile};
+  std::vector<std::string> args = {nghttpd,        "-a", "127.0.0.1", "-d",
+                                   dir / "htdocs", port, pki.keyFile, pki.certFile};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -87,8 +87,7 @@ TEST(DownloadHttp2, StatusTextsComeFromTheTable) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  ASSERT_EQ(posix_spawn(&server.pid, nghttpd.c_str(), &actions, nullptr, argv.data(), environ),
-            0);
+  ASSERT_EQ(posix_spawn(&server.pid, nghttpd.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   for (int i = 0; i < 100 && !accepting(server.port); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

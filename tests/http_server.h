@@ -31,14 +31,14 @@ struct ScriptedResponse {
   std::string status = "200 OK";     // the status line after "HTTP/1.1 "
   std::vector<std::string> headers;  // "Name: value" lines
   std::string body;
-  bool contentLength = true;  // add a Content-Length of the body's size
-  std::string raw;            // when not empty, sent byte for byte instead of all above
-  int stallMs = 0;            // pause before the first byte
-  size_t trickleBytes = 0;    // when set, the body goes out in pieces of this size...
-  int trickleMs = 0;          // ...with this pause before each
+  bool contentLength = true;            // add a Content-Length of the body's size
+  std::string raw;                      // when not empty, sent byte for byte instead of all above
+  int stallMs = 0;                      // pause before the first byte
+  size_t trickleBytes = 0;              // when set, the body goes out in pieces of this size...
+  int trickleMs = 0;                    // ...with this pause before each
   size_t cutAfter = std::string::npos;  // send only this many body bytes, then close
-  bool reset = false;         // end the connection with a reset instead of a close
-  bool close = false;         // close the connection after this response
+  bool reset = false;                   // end the connection with a reset instead of a close
+  bool close = false;                   // close the connection after this response
 };
 
 // A response that redirects with code (e.g. 302) to location.
