@@ -1,6 +1,6 @@
 // Download throughput and peak memory: a local server on 127.0.0.1 streams
 // bodies of 1 MiB, 100 MiB and 1 GiB, plain and gzip; each is fetched by the
-// program's download (in a fresh process, so its peak RSS is its own) and by
+// built corvalith-bridge (one link, a temporary HOME, a stand-in `open`) and by
 // `curl -o` on the same server in the same run. Prints figures; checks nothing.
 //
 //   download_bench [SIZE_MIB...]      default: 1 100 1024
@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "download.h"
-
-extern char** environ;
 
 namespace {
 
@@ -135,15 +132,19 @@ struct Run {
   off_t bytes = 0;
 };
 
-Run runProcess(const std::vector<std::string>& args, const std::string& out) {
+Run runProcess(const std::vector<std::string>& args, const std::string& out,
+               const std::vector<std::string>& env) {
   unlink(out.c_str());
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   auto start = std::chrono::steady_clock::now();
   pid_t pid;
   Run run;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return run;
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
@@ -157,10 +158,11 @@ Run runProcess(const std::vector<std::string>& args, const std::string& out) {
 }
 
 // The best of three runs, and the highest peak.
-Run best(const std::vector<std::string>& args, const std::string& out) {
+Run best(const std::vector<std::string>& args, const std::string& out,
+         const std::vector<std::string>& env) {
   Run b;
   for (int i = 0; i < 3; ++i) {
-    Run r = runProcess(args, out);
+    Run r = runProcess(args, out, env);
     if (!r.ok) return r;
     if (!b.ok || r.seconds < b.seconds) {
       long peak = std::max(b.peakKiB, r.peakKiB);
@@ -173,15 +175,25 @@ Run best(const std::vector<std::string>& args, const std::string& out) {
   return b;
 }
 
+// Percent-encodes a query value.
+std::string encode(const std::string& s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The measured side: one download in a process of its own.
-  if (argc == 4 && std::string(argv[1]) == "--fetch") {
-    Status err = downloadFile(argv[2], argv[3]);
-    if (err) std::fprintf(stderr, "%s\n", err->message.c_str());
-    return err ? 1 : 0;
-  }
   std::vector<size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
   if (sizes.empty()) sizes = {1, 100, 1024};
@@ -203,22 +215,37 @@ int main(int argc, char** argv) {
   std::thread([&] { serve(listenFd, block, g); }).detach();
   std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 
+  // The bridge runs with a HOME of its own, so its download folder and log are
+  // temporary, and with a stand-in `open` that does nothing.
   const char* tmp = std::getenv("TMPDIR");
-  std::string out =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/download_bench." + std::to_string(getpid());
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : argv[0];
+  std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/download_bench.XXXXXX";
+  if (!mkdtemp(work.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  mkdir((work + "/bin").c_str(), 0755);
+  FILE* open = std::fopen((work + "/bin/open").c_str(), "w");
+  if (!open) return 1;
+  std::fputs("#!/bin/sh\nexit 0\n", open);
+  std::fclose(open);
+  chmod((work + "/bin/open").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  std::vector<std::string> bridgeEnv = {"HOME=" + work,
+                                        "PATH=" + work + "/bin:" + (path ? path : "/usr/bin")};
+  std::vector<std::string> curlEnv = {std::string("PATH=") + (path ? path : "/usr/bin")};
+  std::string stored = work + "/Library/Caches/corvalith-bridge/body.bin";
+  std::string out = work + "/curl.bin";
 
   std::printf("%-6s %8s %12s %12s %7s %11s %11s\n", "body", "MiB", "bridge MB/s", "curl MB/s",
               "ratio", "bridge RSS", "curl RSS");
   for (const char* kind : {"plain", "gzip"}) {
     for (size_t mib : sizes) {
       std::string url = base + "/" + kind + "/" + std::to_string(mib);
-      Run ours = best({exe, "--fetch", url, out}, out);
+      std::string link = "corvalith://open?filename=body.bin&url=" + encode(url);
+      Run ours = best({CORVALITH_BRIDGE_EXE, link}, stored, bridgeEnv);
       std::vector<std::string> curlArgs = {"curl", "-s", "-o", out, url};
       if (std::string(kind) == "gzip") curlArgs.insert(curlArgs.begin() + 1, "--compressed");
-      Run theirs = best(curlArgs, out);
+      Run theirs = best(curlArgs, out, curlEnv);
       double bytes = static_cast<double>(mib * kBlock);
       if (!ours.ok || ours.bytes != static_cast<off_t>(mib * kBlock)) {
         std::printf("%-6s %8zu download failed\n", kind, mib);
@@ -232,5 +259,6 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  return 0;
+  std::string cleanup = "rm -rf '" + work + "'";
+  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
