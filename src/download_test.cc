@@ -437,6 +437,8 @@ TEST(DownloadFiles, CreationNeverOverwritesOrFollowsALink) {
     std::string reason;  // after "create file: open <target>: "
   } cases[] = {
       {"missing folder", [](const TempDir&) {}, "missing/model.stl", "No such file or directory"},
+      {"name too long", [](const TempDir&) {}, std::string(300, 'n') + ".stl",
+       "File name too long"},
       {"a file where the folder must be", [](const TempDir& d) { writeFile(d / "f", "x"); },
        "f/model.stl", "Not a directory"},
       {"name taken meanwhile", [](const TempDir& d) { writeFile(d / "model.stl", "earlier"); },
