@@ -1,0 +1,193 @@
+#include "url.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ParseCase {
+  const char* name;
+  const char* raw;
+  const char* scheme;
+  const char* opaque;
+  const char* host;
+  const char* path;
+  const char* rawQuery;
+};
+
+TEST(URLParse, SplitsTheGenericSyntax) {
+  const ParseCase cases[] = {
+      {"host and query", "corvalith://open?url=x", "corvalith", "", "open", "", "url=x"},
+      {"scheme lower-cased", "CorValith://open?a", "corvalith", "", "open", "", "a"},
+      {"opaque rest", "corvalith:delete?url=x", "corvalith", "delete", "", "", "url=x"},
+      {"empty authority", "corvalith://", "corvalith", "", "", "", ""},
+      {"path after empty authority", "corvalith:///open", "corvalith", "", "", "/open", ""},
+      {"single slash is all path", "corvalith:/a/b", "corvalith", "", "", "/a/b", ""},
+      {"port kept with host", "corvalith://open:80/x", "corvalith", "", "open:80", "/x", ""},
+      {"path decoded", "http://h/a%20b/%3F", "http", "", "h", "/a b/?", ""},
+      {"user info not in host", "http://u:p@h:8080/", "http", "", "h:8080", "/", ""},
+      {"last @ ends user info", "http://a@b@h/", "http", "", "h", "/", ""},
+      {"ipv6 literal with port", "http://[::1]:631/", "http", "", "[::1]:631", "/", ""},
+      {"host escape of a high byte", "http://%C3%BC/", "http", "", "\xC3\xBC", "/", ""},
+      {"fragment cut first", "http://h/p#x?y", "http", "", "h", "/p", ""},
+      {"no scheme, plain path", "models/a.stl", "", "", "", "models/a.stl", ""},
+      {"no scheme, triple slash is path", "///x", "", "", "", "///x", ""},
+      {"digit first is no scheme", "1a/b:c", "", "", "", "1a/b:c", ""},
+      {"empty text", "", "", "", "", "", ""},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<URL> u = parseURL(c.raw);
+    ASSERT_TRUE(u.ok()) << u.error->message;
+    EXPECT_EQ(u.value.Scheme, c.scheme);
+    EXPECT_EQ(u.value.Opaque, c.opaque);
+    EXPECT_EQ(u.value.Host, c.host);
+    EXPECT_EQ(u.value.Path, c.path);
+    EXPECT_EQ(u.value.RawQuery, c.rawQuery);
+  }
+}
+
+TEST(URLParse, UserInformationIsDecoded) {
+  Result<URL> u = parseURL("https://us%40er:p%3Ass@h/");
+  ASSERT_TRUE(u.ok());
+  EXPECT_TRUE(u.value.HasUser);
+  EXPECT_EQ(u.value.Username, "us@er");
+  EXPECT_TRUE(u.value.HasPassword);
+  EXPECT_EQ(u.value.Password, "p:ss");
+}
+
+TEST(URLParse, RefusesWhatTheSyntaxForbids) {
+  const struct {
+    const char* name;
+    const char* raw;
+    const char* reason;
+  } cases[] = {
+      {"control byte", "corvalith://open?url=a\x01", "invalid control character in URL"},
+      {"delete byte", "http://h/\x7f", "invalid control character in URL"},
+      {"line feed", "http://h/a\nb", "invalid control character in URL"},
+      {"leading colon", ":open", "missing protocol scheme"},
+      {"slash path without colon parses", "a/b", nullptr},
+      {"colon without scheme", "1http://x", "first path segment in URL cannot contain colon"},
+      {"space in host", "http://a b/", "invalid character \" \" in host name"},
+      {"slash escape in host", "http://a%2Fb/", "invalid URL escape \"%2F\""},
+      {"port not digits", "http://h:8x/", "invalid port \":8x\" after host"},
+      {"port after ipv6", "http://[::1]x/", "invalid port \"x\" after host"},
+      {"unclosed ipv6", "http://[::1/", "missing ']' in host"},
+      {"bad escape in path", "http://h/%zz", "invalid URL escape \"%zz\""},
+      {"short escape at end", "http://h/%4", "invalid URL escape \"%4\""},
+      {"bad escape in fragment", "http://h/#%", "invalid URL escape \"%\""},
+      {"bad user character", "http://a b@h/", "invalid userinfo"},
+      {"bad user escape", "http://a%zz@h/", "invalid URL escape \"%zz\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<URL> u = parseURL(c.raw);
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(u.ok());
+      continue;
+    }
+    ASSERT_FALSE(u.ok());
+    // The link itself never appears in the reason: it may carry a token.
+    EXPECT_EQ(u.error->message, std::string("parse \"REDACTED\": ") + c.reason);
+  }
+}
+
+TEST(URLString, GivesBackWhatWasParsed) {
+  const char* same[] = {
+      "corvalith://open?url=https%3A%2F%2Fh%2Fa.stl&slicer=x",
+      "corvalith:open?url=x",
+      "corvalith://",
+      "corvalith:///a/b",
+      "http://",
+      "http://h:8080/a%2Fb/c%20d?q=%zz#frag%20x",
+      "https://user@h/",
+      "http://[::1]:631/p?",
+      "http://h/#",
+      "http://h/a;b,c=d@e",
+  };
+  for (const char* raw : same) {
+    Result<URL> u = parseURL(raw);
+    ASSERT_TRUE(u.ok()) << raw;
+    EXPECT_EQ(urlString(u.value), raw);
+  }
+
+  const struct {
+    const char* raw;
+    const char* written;
+  } changed[] = {
+      {"HTTPS://H/A", "https://H/A"},
+      {"http://h/a b", "http://h/a%20b"},
+      {"http://h/caf\xC3\xA9", "http://h/caf%C3%A9"},
+      {"http://u:secret@h/", "http://u:REDACTED@h/"},
+  };
+  for (const auto& c : changed) {
+    Result<URL> u = parseURL(c.raw);
+    ASSERT_TRUE(u.ok()) << c.raw;
+    EXPECT_EQ(urlString(u.value), c.written);
+  }
+}
+
+TEST(URLString, WithSecretsKeepsThePassword) {
+  Result<URL> u = parseURL("http://u:p%40ss@h/x");
+  ASSERT_TRUE(u.ok());
+  EXPECT_EQ(urlStringWithSecrets(u.value), "http://u:p%40ss@h/x");
+}
+
+TEST(Query, ParsesPiecesByTheRules) {
+  const struct {
+    const char* name;
+    const char* raw;
+    Query want;
+  } cases[] = {
+      {"pairs", "a=1&b=2", {{"a", {"1"}}, {"b", {"2"}}}},
+      {"first of several", "url=&url=x", {{"url", {"", "x"}}}},
+      {"plus is space, escapes decoded", "k=a+b%2Bc%26", {{"k", {"a b+c&"}}}},
+      {"no equals gives empty value", "flag&k=v=w", {{"flag", {""}}, {"k", {"v=w"}}}},
+      {"empty pieces skipped", "&&a=1&", {{"a", {"1"}}}},
+      {"semicolon skips the piece", "url=a;b&c=1", {{"c", {"1"}}}},
+      {"bad escape skips the piece", "url=50%&c=%zz&d=1", {{"d", {"1"}}}},
+      {"keys are case-sensitive", "Token=a&token=b", {{"Token", {"a"}}, {"token", {"b"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parseQuery(c.raw), c.want);
+  }
+}
+
+TEST(Query, EncodesSortedAndEscaped) {
+  Query q{{"b", {"1"}}, {"a", {"x y", "~-_."}}, {"k&=", {"/?é"}}};
+  EXPECT_EQ(encodeQuery(q), "a=x+y&a=~-_.&b=1&k%26%3D=%2F%3F%C3%A9");
+  EXPECT_EQ(encodeQuery({}), "");
+}
+
+TEST(Query, FirstValueCountsEvenWhenEmpty) {
+  Query q = parseQuery("url=&url=x");
+  ASSERT_NE(firstValue(q, "url"), nullptr);
+  EXPECT_EQ(*firstValue(q, "url"), "");
+  EXPECT_EQ(firstValue(q, "slicer"), nullptr);
+}
+
+TEST(RedactURL, HidesTokensAndPasswords) {
+  const struct {
+    const char* name;
+    const char* raw;
+    const char* want;
+  } cases[] = {
+      {"no token unchanged", "https://h/a.stl?x=1&b=%20", "https://h/a.stl?x=1&b=%20"},
+      {"scheme case only", "HTTPS://h/a", "https://h/a"},
+      {"token hidden, query re-encoded", "https://h/m.3mf?b=1&token=abc&a=x%20y",
+       "https://h/m.3mf?a=x+y&b=1&token=REDACTED"},
+      {"empty token", "http://h/?token=", "http://h/?token=REDACTED"},
+      {"two tokens become one", "http://h/?token=a&token=b", "http://h/?token=REDACTED"},
+      {"Token is another key", "http://h/?Token=a", "http://h/?Token=a"},
+      {"password hidden", "http://me:pw@h/", "http://me:REDACTED@h/"},
+      {"both", "http://me:pw@h/?token=t", "http://me:REDACTED@h/?token=REDACTED"},
+      {"unparsable", "http://h/%zz?token=secret", "REDACTED"},
+      {"token in the fragment is not a query", "http://h/#token=a", "http://h/#token=a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(redactURL(c.raw), c.want);
+  }
+}
+
+}  // namespace
