@@ -27,6 +27,7 @@
 
 #include "log.h"
 #include "paths.h"
+#include "request.h"
 #include "support.h"
 
 extern char** environ;
@@ -68,6 +69,15 @@ TEST_F(ListenerLogic, StoredCallbackGetsEachTextAsItCame) {
   goHandleOpenURL("");
   goHandleOpenURL(utf8.c_str());
   EXPECT_EQ(got, (Lines{"corvalith://open?url=a", " \tcorvalith://open?url=b \r\n", "", "", utf8}));
+}
+
+TEST_F(ListenerLogic, NullLinkIsRejectedLikeAnyMalformedLink) {
+  // A text whose UTF-8 form the platform could not give arrives as null.
+  Status result;
+  onOpenURLCallback = [&](const std::string& raw) { result = handleProtocol(raw, Config{}); };
+  goHandleOpenURL(nullptr);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->message, "unexpected scheme: ");
 }
 
 TEST_F(ListenerLogic, TextIsCopiedBeforeTheCallbackRuns) {
