@@ -129,7 +129,7 @@ TEST_F(ListenerLogic, LinkBeforeTheCallbackIsLoggedRedactedAndDropped) {
 // ---- End to end: the built executable in listener mode ----
 
 // An HTTP server on 127.0.0.1 that serves every path with a body naming it,
-// one thread per connection, and records when each request began and ended.
+// one thread per connection, and records when each request arrived and its reply began.
 class ModelServer {
  public:
   explicit ModelServer(std::map<std::string, int> delaysMs) : delaysMs_(std::move(delaysMs)) {
@@ -189,6 +189,9 @@ class ModelServer {
     if (delay != delaysMs_.end()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay->second));
     }
+    // Recorded before the reply goes out, so that the client cannot have
+    // the whole reply (and go on to its next request) before the record.
+    record("end " + path);
     std::string b = body(path);
     std::string response = "HTTP/1.1 200 OK\r\nContent-Type: model/stl\r\nContent-Length: " +
                            std::to_string(b.size()) + "\r\nConnection: close\r\n\r\n" + b;
@@ -197,7 +200,6 @@ class ModelServer {
       if (n <= 0) break;
       off += n;
     }
-    record("end " + path);
     close(c);
   }
 
@@ -352,6 +354,7 @@ TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnd
   EXPECT_NE(stat((home / "elsewhere").c_str(), &st), 0);
   EXPECT_NE(stat((home / "other.log").c_str(), &st), 0);
   // One link at a time: the second download began after the first had ended.
+  EXPECT_TRUE(waitFor([&] { return server.events().size() >= 4; }));
   EXPECT_EQ(server.events(),
             (Lines{"start /first.stl", "end /first.stl", "start /second.stl", "end /second.stl"}));
 
