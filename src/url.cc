@@ -299,10 +299,16 @@ std::string format(const URL& u, bool withSecrets) {
       out += escape(u.Host, Part::Host);
     }
     std::string path = escapedForm(u.Path, u.RawPath, Part::Path);
+    // Without an authority, a path that begins with "//" would read back as one.
+    if (out.find("//") == std::string::npos && path.substr(0, 2) == "//") {
+      path.replace(0, 2, "/%2F");
+    }
     if (!path.empty() && path[0] != '/' && !out.empty() && !u.Host.empty()) out += "/";
     // A relative path whose first segment holds a colon would read as a scheme.
-    if (out.empty() && path.substr(0, path.find('/')).find(':') != std::string::npos) {
-      out += "./";
+    if (out.empty()) {
+      for (size_t i = 0; i < path.size() && path[i] != '/'; ++i) {
+        if (path[i] == ':') path.replace(i, 1, "%3A");
+      }
     }
     out += path;
   }

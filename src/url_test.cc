@@ -118,6 +118,8 @@ TEST(URLString, GivesBackWhatWasParsed) {
       {"http://h/a b", "http://h/a%20b"},
       {"http://h/caf\xC3\xA9", "http://h/caf%C3%A9"},
       {"http://u:secret@h/", "http://u:REDACTED@h/"},
+      {"http:/%2Fh\x91/p", "http:/%2Fh%91/p"},
+      {"a%3Ab\x91/c:d", "a%3Ab%91/c:d"},
   };
   for (const auto& c : changed) {
     Result<URL> u = parseURL(c.raw);

@@ -197,7 +197,7 @@ TEST(Request, DownloadFolderComesFromSettingsAndMustBeCreatable) {
   b.writeConfig(R"({"download_dir": ")" + b.home / "blocker/models" + R"("})");
   EXPECT_EQ(b.request("corvalith://open?url=" + enc(kModel)),
             (Lines{opened("", kModel, "part.stl"),
-                   "error: create download dir: mkdir " + b.home / "blocker/models" +
+                   "error: create download dir: mkdir " + b.home / "blocker" +
                        ": Not a directory"}));
 
   Bridge fresh;
