@@ -10,12 +10,16 @@
 struct SlicerConfig {
   std::string Command;  // empty: the entry configures nothing
   std::vector<std::string> Args;
+
+  bool operator==(const SlicerConfig&) const = default;
 };
 
 struct Config {
-  std::string DownloadDir;  // empty: the default download folder
-  std::string LogFile;      // empty: bridge.log in the settings folder
+  std::string DownloadDir;                      // empty: the default download folder
+  std::string LogFile;                          // empty: bridge.log in the settings folder
   std::map<std::string, SlicerConfig> Slicers;  // by slicer id, compared exactly
+
+  bool operator==(const Config&) const = default;
 };
 
 // HOME/Library/Application Support/corvalith-bridge, else TMPDIR (or /tmp)
