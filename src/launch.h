@@ -1,6 +1,8 @@
 // Starting other programs without a shell: the slicer command, `open` for the
-// default application, and a program the caller waits for.
+// default application, and a program the caller waits for. Never splits a text.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -9,13 +11,18 @@
 #include "error.h"
 
 // A command ending in ".app" (any case) runs as `open -a cmd filePath args...`;
-// any other as `cmd args... filePath`. Returns once started, never waits.
+// any other as `cmd args... filePath`. Returns once started, never waits. A
+// filePath that begins with "-" is handed on as "./" and the path.
 Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
                      std::string_view filePath);
 
-// Starts `open filePath`.
+// Starts `open filePath`, with the same care for a leading "-".
 Status openWithDefault(std::string_view filePath);
 
 // Starts program (found as a path or through PATH) with args after argument
 // zero, streams on /dev/null, and waits for it to end; how it ended is not told.
 Status runAndWait(std::string_view program, const std::vector<std::string>& args);
+
+// The ids of children started without waiting and not yet seen to end; each
+// start collects the ended ones.
+std::vector<pid_t> startedChildren();

@@ -1,8 +1,74 @@
+// Slicer id to command. Reads the settings record, the environment and status
+// queries of application paths; writes nothing, logs nothing, never fails.
 #include "slicers.h"
 
-SlicerCommand resolveSlicerCommand(std::string_view, const Config&) { return {}; }
+#include <cstdlib>
+#include <string>
+
+#include "naming.h"
+#include "paths.h"
+#include "text.h"
+
+namespace {
+
+std::string envValue(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::string(v) : std::string();
+}
+
+// Only "-" is mapped: a user who names a slicer "my.slicer" sets
+// CORVALITH_SLICER_MY.SLICER, which a shell cannot export but launchd and env can.
+std::string envNameFor(std::string_view id) {
+  std::string name(id);
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return "CORVALITH_SLICER_" + toUpper(name);
+}
+
+}  // namespace
+
+SlicerCommand resolveSlicerCommand(std::string_view slicerID, const Config& cfg) {
+  std::string id = toLower(trimSpace(slicerID));
+  if (id.empty() || id == "other") return {};
+
+  // Settings are used exactly as written: a command of blanks is the user's choice.
+  if (auto it = cfg.Slicers.find(id); it != cfg.Slicers.end() && !it->second.Command.empty()) {
+    return {it->second.Command, it->second.Args};
+  }
+
+  // One command, never split: an application path often holds blanks.
+  std::string fromEnv = trimSpace(envValue(envNameFor(id)));
+  if (!fromEnv.empty()) return {fromEnv, {}};
+
+  return {findMacCommand(id, macCandidates()), {}};
+}
+
 const AppTable& macCandidates() {
-  static const AppTable table;
+  static const AppTable table = {
+      {"bambustudio", {"/Applications/BambuStudio.app"}},
+      {"orcaslicer", {"/Applications/OrcaSlicer.app"}},
+      {"prusaslicer",
+       {"/Applications/PrusaSlicer.app", "/Applications/Original Prusa Drivers/PrusaSlicer.app"}},
+      // Both spellings occur: the vendor changed the case of the M between releases.
+      {"cura", {"/Applications/UltiMaker Cura.app", "/Applications/Ultimaker Cura.app"}},
+      {"anycubicslicernext",
+       {"/Applications/AnycubicSlicerNext.app", "/Applications/Anycubic Slicer Next.app"}},
+  };
   return table;
 }
-std::string findMacCommand(std::string_view, const AppTable&) { return ""; }
+
+std::string findMacCommand(std::string_view slicerID, const AppTable& table) {
+  auto it = table.find(std::string(slicerID));
+  if (it == table.end()) return "";
+  std::string home = envValue("HOME");
+  for (const std::string& path : it->second) {
+    if (fileExists(path)) return path;
+    // A user without admin rights installs applications in ~/Applications.
+    if (!home.empty() && hasPrefix(path, "/Applications/")) {
+      std::string userCopy = joinPath(home, path);
+      if (fileExists(userCopy)) return userCopy;
+    }
+  }
+  return "";
+}

@@ -1,0 +1,428 @@
+// Starting programs: argument lists for bundles and plain commands, PATH lookup
+// and its error texts, and what a started program inherits. The programs are
+// copies of a recording probe on a PATH of the test's own; no real `open` runs.
+#include "launch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+// Sets variables for the life of the object and puts the old values back.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& changes) {
+    for (const auto& [key, value] : changes) set(key, value);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
+  }
+  void set(const std::string& key, const std::optional<std::string>& value) {
+    const char* old = std::getenv(key.c_str());
+    saved_.emplace_back(key, old ? std::optional<std::string>(old) : std::nullopt);
+    apply(key, value);
+  }
+
+ private:
+  static void apply(const std::string& key, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(key.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(key.c_str());
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Runs in its own folder so that relative PATH elements point into the sandbox.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir) {
+    char buf[4096];
+    old_ = getcwd(buf, sizeof buf) ? buf : "/";
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~ScopedCwd() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+
+ private:
+  std::string old_;
+};
+
+struct Record {
+  bool found = false;
+  std::string argv0;
+  std::vector<std::string> args;
+  std::string cwd;
+  std::vector<std::string> fds, ignored, blocked;
+};
+
+// A temporary folder with bin/ (the PATH) and rec/ (where probes write).
+struct Sandbox {
+  TempDir dir;
+  std::string bin = dir / "bin";
+  std::string rec = dir / "rec";
+  ScopedEnv env{{}};
+
+  Sandbox() {
+    mkdir(bin.c_str(), 0755);
+    mkdir(rec.c_str(), 0755);
+    env.set("PATH", bin);
+    env.set("CORVALITH_PROBE_DIR", rec);
+    env.set("CORVALITH_PROBE_HOLD", std::nullopt);
+  }
+  // A recording program under the given path (relative to the sandbox).
+  std::string probe(const std::string& rel) const {
+    std::string path = dir / rel;
+    EXPECT_EQ(symlink(CORVALITH_LAUNCH_PROBE, path.c_str()), 0) << path;
+    return path;
+  }
+  // Waits, bounded, for the probe started as name to write its record.
+  Record record(const std::string& name, int waitMs = 10000) const {
+    std::string path = rec + "/" + name + ".rec";
+    struct stat st;
+    for (int i = 0; i < waitMs / 10 && stat(path.c_str(), &st) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Record r;
+    if (stat(path.c_str(), &st) != 0) return r;
+    r.found = true;
+    std::istringstream in(readFile(path));
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t sp = line.find(' ');
+      std::string key = line.substr(0, sp), value = line.substr(sp + 1);
+      if (key == "argv0") r.argv0 = value;
+      if (key == "arg") r.args.push_back(value);
+      if (key == "cwd") r.cwd = value;
+      if (key == "fd") r.fds.push_back(value);
+      if (key == "ignored") r.ignored.push_back(value);
+      if (key == "blocked") r.blocked.push_back(value);
+    }
+    return r;
+  }
+};
+
+using Args = std::vector<std::string>;
+
+std::string errorText(const Status& s) {
+  return s ? s->message : "no error";
+}
+
+TEST(Launch, ArgumentLists) {
+  struct Case {
+    const char* name;
+    std::string cmd;  // "BIN/" is replaced by the sandbox's bin folder
+    Args args;
+    std::string file;
+    std::string program;  // the probe expected to run, by argument zero's last element
+    std::string argv0;
+    Args want;
+  } cases[] = {
+      {"bundle path through open -a",
+       "/Applications/OrcaSlicer.app",
+       {},
+       "/d/m.stl",
+       "open",
+       "open",
+       {"-a", "/Applications/OrcaSlicer.app", "/d/m.stl"}},
+      {"bundle suffix in any case, case kept",
+       "OrcaSlicer.APP",
+       {},
+       "/d/m.stl",
+       "open",
+       "open",
+       {"-a", "OrcaSlicer.APP", "/d/m.stl"}},
+      {"bundle args after the file",
+       "X.app",
+       {"--printer", "MK4 S"},
+       "/d/m.stl",
+       "open",
+       "open",
+       {"-a", "X.app", "/d/m.stl", "--printer", "MK4 S"}},
+      {"bundle name with blanks is one argument",
+       "/Applications/Ultimaker Cura.app",
+       {},
+       "/d/a b.stl",
+       "open",
+       "open",
+       {"-a", "/Applications/Ultimaker Cura.app", "/d/a b.stl"}},
+      {"plain program: args then file",
+       "BIN/slice",
+       {"--export", "--quiet"},
+       "/d/m.stl",
+       "slice",
+       "BIN/slice",
+       {"--export", "--quiet", "/d/m.stl"}},
+      {"bare name found on PATH, argument zero as given",
+       "slice",
+       {},
+       "/d/m.stl",
+       "slice",
+       "slice",
+       {"/d/m.stl"}},
+      {"blanks in a bare name: one name",
+       "my slicer",
+       {"*", "$HOME"},
+       "/d/m.stl",
+       "my slicer",
+       "my slicer",
+       {"*", "$HOME", "/d/m.stl"}},
+      {"file starting with dash is no option to a program",
+       "slice",
+       {},
+       "-rf.stl",
+       "slice",
+       "slice",
+       {"./-rf.stl"}},
+      {"file starting with dash is no option to open",
+       "X.app",
+       {},
+       "--args",
+       "open",
+       "open",
+       {"-a", "X.app", "./--args"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.probe("bin/open");
+    box.probe("bin/slice");
+    box.probe("bin/my slicer");
+    auto expand = [&](std::string s) {
+      return s.rfind("BIN/", 0) == 0 ? box.bin + s.substr(3) : s;
+    };
+    EXPECT_EQ(errorText(launchCommand(expand(c.cmd), c.args, c.file)), "no error");
+    Record r = box.record(c.program);
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.argv0, expand(c.argv0));
+    EXPECT_EQ(r.args, c.want);
+  }
+}
+
+TEST(Launch, OpenWithDefault) {
+  Sandbox box;
+  box.probe("bin/open");
+  EXPECT_EQ(errorText(openWithDefault("/d/a b.3mf")), "no error");
+  Record r = box.record("open");
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.argv0, "open");
+  EXPECT_EQ(r.args, Args{"/d/a b.3mf"});
+}
+
+TEST(Launch, StartErrors) {
+  struct Case {
+    const char* name;
+    std::string cmd;  // "DIR/" is replaced by the sandbox folder
+    std::string want;
+  } cases[] = {
+      {"name not on PATH", "slice", R"(exec: "slice": executable file not found in $PATH)"},
+      {"blanks do not split the name", "Bambu Studio",
+       R"(exec: "Bambu Studio": executable file not found in $PATH)"},
+      {"PATH entry without execute permission is passed over", "plain",
+       R"(exec: "plain": executable file not found in $PATH)"},
+      {"PATH entry that is a folder is passed over", "folder",
+       R"(exec: "folder": executable file not found in $PATH)"},
+      {"missing path", "DIR/none", "fork/exec DIR/none: No such file or directory"},
+      {"bundle suffix then slash is a program, and a folder", "DIR/X.app/",
+       "fork/exec DIR/X.app/: Permission denied"},
+      {"no execute permission", "DIR/bin/plain", "fork/exec DIR/bin/plain: Permission denied"},
+      {"not an executable format", "DIR/bin/garbage",
+       "fork/exec DIR/bin/garbage: Exec format error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    mkdir((box.dir / "X.app").c_str(), 0755);
+    mkdir((box.bin + "/folder").c_str(), 0755);
+    // Even root may not execute a file without any execute bit.
+    writeFile(box.bin + "/plain", "#!/bin/sh\n");
+    chmod((box.bin + "/plain").c_str(), 0644);
+    makeExecutable(box.bin + "/garbage",
+                   "\x7f"
+                   "ELF not really\n");
+    auto expand = [&](std::string s) {
+      for (size_t at = 0; (at = s.find("DIR/", at)) != std::string::npos;
+           at += box.dir.path.size()) {
+        s.replace(at, 3, box.dir.path);
+      }
+      return s;
+    };
+    EXPECT_EQ(errorText(launchCommand(expand(c.cmd), {}, "/d/m.stl")), expand(c.want));
+    EXPECT_EQ(errorText(runAndWait(expand(c.cmd), {})), expand(c.want));
+  }
+}
+
+TEST(Launch, OpenMissingFromPath) {
+  Sandbox box;
+  box.probe("bin/open");
+  ScopedEnv env({{"PATH", box.dir / "elsewhere"}});
+  const std::string want = R"(exec: "open": executable file not found in $PATH)";
+  EXPECT_EQ(errorText(openWithDefault("/d/m.stl")), want);
+  EXPECT_EQ(errorText(launchCommand("OrcaSlicer.app", {}, "/d/m.stl")), want);
+}
+
+// The first PATH element holding the program decides; a relative or empty one
+// is refused even when an absolute element further on would hold it too.
+TEST(Launch, PathLookup) {
+  const std::string relative =
+      R"(exec: "slice": cannot run executable found relative to current directory)";
+  const std::string missing = R"(exec: "slice": executable file not found in $PATH)";
+  struct Case {
+    const char* name;
+    std::optional<std::string> path;  // "ABS" is the sandbox's absolute bin folder
+    std::string want;                 // error text, or "ran"
+  } cases[] = {
+      {"unset PATH lists no folder", std::nullopt, missing},
+      {"empty PATH lists no folder, not the current one", "", missing},
+      {"absolute element", "ABS", "ran"},
+      {"empty elements stand for the current folder", ":", relative},
+      {"trailing empty element", "/nonexistent:", relative},
+      {"leading empty element wins over a later absolute one", ":ABS", relative},
+      {"relative element", "rel", relative},
+      {"dot element", ".", relative},
+      {"absolute element before a relative one", "ABS:rel", "ran"},
+      {"doubled and trailing slashes", "ABS//", "ran"},
+      {"element naming a file, then the folder", "ABS/slice:ABS", "ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.probe("bin/slice");
+    box.probe("slice");
+    mkdir((box.dir / "rel").c_str(), 0755);
+    box.probe("rel/slice");
+    ScopedCwd cwd(box.dir.path);
+    std::optional<std::string> path = c.path;
+    if (path) {
+      for (size_t at = 0; (at = path->find("ABS", at)) != std::string::npos; at += box.bin.size()) {
+        path->replace(at, 3, box.bin);
+      }
+    }
+    ScopedEnv env({{"PATH", path}});
+    Status started = launchCommand("slice", {}, "/d/m.stl");
+    if (c.want == "ran") {
+      EXPECT_EQ(errorText(started), "no error");
+      EXPECT_TRUE(box.record("slice").found);
+    } else {
+      EXPECT_EQ(errorText(started), c.want);
+    }
+  }
+}
+
+// The process's own state that must not reach a slicer: a descriptor opened
+// without close-on-exec, ignored SIGPIPE and SIGXFSZ, a blocked signal.
+TEST(Launch, ChildStartsClean) {
+  Sandbox box;
+  box.probe("bin/slice");
+  int leaked = open((box.dir / "leak").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(leaked, 3);
+  struct sigaction ignore {
+  }, oldPipe, oldXfsz;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &oldPipe);
+  sigaction(SIGXFSZ, &ignore, &oldXfsz);
+  sigset_t usr1, oldMask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+
+  Status started = launchCommand("slice", {}, "/d/m.stl");
+
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  sigaction(SIGXFSZ, &oldXfsz, nullptr);
+  close(leaked);
+
+  ASSERT_EQ(errorText(started), "no error");
+  Record r = box.record("slice");
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.fds, (Args{"0 null r", "1 null w", "2 null w"}));
+  EXPECT_EQ(r.ignored, Args{});
+  EXPECT_EQ(r.blocked, Args{});
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  EXPECT_EQ(r.cwd, cwd);
+}
+
+TEST(Launch, RunAndWaitWaits) {
+  Sandbox box;
+  box.probe("bin/tool");
+  EXPECT_EQ(errorText(runAndWait("tool", {"-f", "/x y"})), "no error");
+  Record r = box.record("tool", 0);  // written before the call returned
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.argv0, "tool");
+  EXPECT_EQ(r.args, (Args{"-f", "/x y"}));
+  EXPECT_EQ(r.fds, (Args{"0 null r", "1 null w", "2 null w"}));
+}
+
+char procState(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '\0' : stat[paren + 2];
+}
+
+bool waitForState(pid_t pid, char state) {
+  for (int i = 0; i < 1000; ++i) {
+    if (procState(pid) == state) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool listed(pid_t pid) {
+  std::vector<pid_t> ids = startedChildren();
+  return std::find(ids.begin(), ids.end(), pid) != ids.end();
+}
+
+// Ended children are collected at the next start, running ones are left alone,
+// and runAndWait gets its own child's end while another one is still running.
+TEST(Launch, EndedChildrenAreReaped) {
+  struct stat st;
+  if (stat("/proc/self/stat", &st) != 0) GTEST_SKIP() << "needs /proc to see zombies";
+  Sandbox box;
+  box.probe("bin/quick");
+  box.probe("bin/held");
+  box.probe("bin/tool");
+  std::string release = box.dir / "release";
+
+  ASSERT_EQ(errorText(launchCommand("quick", {}, "/d/m.stl")), "no error");
+  ASSERT_FALSE(startedChildren().empty());
+  pid_t quick = startedChildren().back();
+  ASSERT_TRUE(waitForState(quick, 'Z'));
+
+  {
+    ScopedEnv hold({{"CORVALITH_PROBE_HOLD", release}});
+    ASSERT_EQ(errorText(launchCommand("held", {}, "/d/m.stl")), "no error");
+  }
+  pid_t held = startedChildren().back();
+  EXPECT_FALSE(listed(quick));
+  EXPECT_EQ(procState(quick), '\0') << "the ended child is still a zombie";
+  ASSERT_TRUE(box.record("held").found);
+
+  EXPECT_EQ(errorText(runAndWait("tool", {})), "no error");
+  EXPECT_TRUE(box.record("tool", 0).found);
+  EXPECT_TRUE(listed(held));
+  EXPECT_NE(procState(held), 'Z');
+
+  writeFile(release, "");
+  ASSERT_TRUE(waitForState(held, 'Z'));
+  ASSERT_EQ(errorText(launchCommand("quick", {}, "/d/m.stl")), "no error");
+  EXPECT_FALSE(listed(held));
+  EXPECT_EQ(procState(held), '\0');
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// End-to-end hand-off: one link through the built executable per way a file
+// reaches a program (default application, configured command, configured
+// bundle, environment variable, installed application under HOME), against a
+// model served from 127.0.0.1 and recording probes on a PATH of the test's own.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+// Answers every GET with the same body until destroyed.
+class ModelServer {
+ public:
+  explicit ModelServer(std::string body) : body_(std::move(body)) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "cannot listen on 127.0.0.1";
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ModelServer() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string request;
+      char buf[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<size_t>(n));
+      }
+      std::string response =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+          "Content-Length: " +
+          std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+      for (size_t off = 0; off < response.size();) {
+        ssize_t n = write(c, response.data() + off, response.size() - off);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+      close(c);
+    }
+  }
+  std::string body_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct Record {
+  bool found = false;
+  std::string argv0;
+  std::vector<std::string> args, fds;
+};
+
+Record waitRecord(const std::string& path) {
+  struct stat st;
+  for (int i = 0; i < 1000 && stat(path.c_str(), &st) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Record r;
+  if (stat(path.c_str(), &st) != 0) return r;
+  r.found = true;
+  std::istringstream in(readFile(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t sp = line.find(' ');
+    std::string key = line.substr(0, sp), value = line.substr(sp + 1);
+    if (key == "argv0") r.argv0 = value;
+    if (key == "arg") r.args.push_back(value);
+    if (key == "fd") r.fds.push_back(value);
+  }
+  return r;
+}
+
+using Args = std::vector<std::string>;
+
+TEST(Handoff, EachWayToAProgram) {
+  const std::string model = "solid part\nendsolid part\n";
+  ModelServer server(model);
+  // In rows, "HOME" and "BIN" stand for the test's home and its PATH folder,
+  // "FILE" for the downloaded file.
+  struct Case {
+    const char* name;
+    std::string slicer;
+    std::string config;  // config.json, or "" for none
+    EnvChanges env;
+    std::string installed;   // a bundle to make, or ""
+    std::string launchLine;  // "" when none is logged
+    std::string program;     // the probe expected to run
+    std::string argv0;
+    Args args;
+  } cases[] = {
+      {"no slicer: default application", "", "", {}, "", "", "open", "open", {"FILE"}},
+      {"other: default application",
+       " Other ",
+       R"({"slicers":{"other":{"command":"BIN/slice"}}})",
+       {},
+       "",
+       "",
+       "open",
+       "open",
+       {"FILE"}},
+      {"configured command",
+       "fancy",
+       R"({"slicers":{"fancy":{"command":"BIN/slice","args":["--export","--quiet"]}}})",
+       {},
+       "",
+       "launch slicer command=BIN/slice args=[--export --quiet]",
+       "slice",
+       "BIN/slice",
+       {"--export", "--quiet", "FILE"}},
+      {"configured bundle",
+       "OrcaSlicer",
+       R"({"slicers":{"orcaslicer":{"command":"/Applications/My Orca.app","args":["--x"]}}})",
+       {},
+       "",
+       "launch slicer command=/Applications/My Orca.app args=[--x]",
+       "open",
+       "open",
+       {"-a", "/Applications/My Orca.app", "FILE", "--x"}},
+      {"environment variable",
+       "cura",
+       "",
+       {{"CORVALITH_SLICER_CURA", " slice "}},
+       "",
+       "launch slicer command=slice args=[]",
+       "slice",
+       "slice",
+       {"FILE"}},
+      {"installed application under HOME",
+       "bambustudio",
+       "",
+       {},
+       "Applications/BambuStudio.app",
+       "launch slicer command=HOME/Applications/BambuStudio.app args=[]",
+       "open",
+       "open",
+       {"-a", "HOME/Applications/BambuStudio.app", "FILE"}},
+      {"nothing found: default application, nothing logged",
+       "fancy",
+       "",
+       {},
+       "",
+       "",
+       "open",
+       "open",
+       {"FILE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    const std::string bin = home / "bin", rec = home / "rec";
+    const std::string settings = home / "Library/Application Support/corvalith-bridge";
+    const std::string file = home / "Library/Caches/corvalith-bridge/part.stl";
+    auto expand = [&](std::string s) {
+      for (const auto& [marker, value] :
+           {std::pair<std::string, std::string>{"HOME", home.path}, {"BIN", bin}, {"FILE", file}}) {
+        for (size_t at = 0; (at = s.find(marker, at)) != std::string::npos; at += value.size()) {
+          s.replace(at, marker.size(), value);
+        }
+      }
+      return s;
+    };
+    mkdir(bin.c_str(), 0755);
+    mkdir(rec.c_str(), 0755);
+    for (const char* name : {"open", "slice"}) {
+      ASSERT_EQ(symlink(CORVALITH_LAUNCH_PROBE, (bin + "/" + name).c_str()), 0);
+    }
+    if (!c.config.empty()) {
+      std::system(("mkdir -p '" + settings + "'").c_str());
+      writeFile(settings + "/config.json", expand(c.config));
+    }
+    if (!c.installed.empty()) std::system(("mkdir -p '" + (home / c.installed) + "'").c_str());
+
+    RunOptions options;
+    options.env = c.env;
+    options.env["HOME"] = home.path;
+    options.env["PATH"] = bin;
+    options.env["TMPDIR"] = home.path;
+    options.env["CORVALITH_PROBE_DIR"] = rec;
+    options.env.emplace("CORVALITH_SLICER_CURA", std::nullopt);
+    std::string link = "corvalith://open?url=" + server.url("/models/part.stl");
+    if (!c.slicer.empty()) link += "&slicer=" + c.slicer;
+    RunResult run = runBridge({link}, options);
+    EXPECT_EQ(run.status, 0);
+
+    std::string id = c.slicer;
+    id.erase(0, id.find_first_not_of(' '));
+    id.erase(id.find_last_not_of(' ') + 1);
+    for (char& ch : id) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    Args want{"open request slicer=" + id + " url=" + server.url("/models/part.stl") +
+              " filename=part.stl"};
+    if (!c.launchLine.empty()) want.push_back(expand(c.launchLine));
+    EXPECT_EQ(logMessages(defaultLogPath(home.path)), want);
+
+    Record r = waitRecord(rec + "/" + c.program + ".rec");
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.argv0, expand(c.argv0));
+    Args args;
+    for (const std::string& a : c.args) args.push_back(expand(a));
+    EXPECT_EQ(r.args, args);
+    // Neither the log file nor the download's socket reaches the program.
+    EXPECT_EQ(r.fds, (Args{"0 null r", "1 null w", "2 null w"}));
+    EXPECT_EQ(readFile(file), model);
+  }
+}
+
+TEST(Handoff, CommandThatCannotStart) {
+  ModelServer server("model");
+  TempDir home;
+  const std::string settings = home / "Library/Application Support/corvalith-bridge";
+  std::system(("mkdir -p '" + settings + "'").c_str());
+  writeFile(settings + "/config.json",
+            R"({"slicers":{"fancy":{"command":")" + home.path + R"(/none"}}})");
+  RunOptions options;
+  options.env = {{"HOME", home.path}, {"PATH", home / "bin"}, {"TMPDIR", home.path}};
+  RunResult run = runBridge({"corvalith://open?slicer=fancy&url=" + server.url("/m.3mf")}, options);
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> lines = logMessages(defaultLogPath(home.path));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "launch slicer command=" + home.path + "/none args=[]");
+  EXPECT_EQ(lines[2], "error: fork/exec " + home.path + "/none: No such file or directory");
+  // The downloaded file stays for the user to open by hand.
+  EXPECT_EQ(readFile(home / "Library/Caches/corvalith-bridge/m.3mf"), "model");
+}
+
+}  // namespace
