@@ -1,3 +1,450 @@
 #include "download.h"
 
-Status downloadFile(std::string_view, std::string_view) { return makeError("not yet"); }
+// The deprecated option forms are kept on purpose: they are the fallbacks for
+// the older libcurl of older macOS releases, tried only when the new form fails.
+#define CURL_DISABLE_DEPRECATION 1
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gzip.h"
+#include "http_status.h"
+#include "mark.h"
+#include "paths.h"
+#include "text.h"
+#include "url.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
+
+constexpr int kMaxRedirects = 10;
+// libcurl's receive buffer; the body is written straight from it to the file.
+constexpr long kReceiveBuffer = 256 * 1024;
+// libcurl's connect limit also covers the TLS handshake; it is only the outer
+// bound, the real limits are timed by the progress callback.
+constexpr long kOuterConnectLimitMs = 40000;
+
+// One handle for the process, reset per download, so that its connection pool
+// lets a listener reuse kept-alive connections from one link to the next.
+CURL* sharedHandle() {
+  static CURL* handle = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return curl_easy_init();
+  }();
+  return handle;
+}
+
+// libcurl sends no User-Agent of its own; servers commonly refuse requests
+// without one, so the client's own product token goes out.
+const std::string& userAgent() {
+  static const std::string agent =
+      std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+  return agent;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trimField(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+bool isFollowedRedirect(int code) {
+  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// The host without its port and the port ("" when the URL names none).
+void splitHost(std::string_view hostPort, std::string& host, std::string& port) {
+  host = std::string(hostPort);
+  port.clear();
+  size_t colon = hostPort.rfind(':');
+  if (colon == std::string_view::npos) return;
+  size_t close = hostPort.rfind(']');
+  if (close != std::string_view::npos && close > colon) return;
+  host = std::string(hostPort.substr(0, colon));
+  port = std::string(hostPort.substr(colon + 1));
+}
+
+std::string originOf(const URL& u) {
+  std::string host, port;
+  splitHost(u.Host, host, port);
+  if (port.empty()) port = u.Scheme == "https" ? "443" : "80";
+  std::string lower;
+  for (char c : host) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return u.Scheme + "://" + lower + ":" + port;
+}
+
+// The Referer of a redirected request: none from https to http; never user
+// information or a fragment; only the origin when the redirect leaves the
+// origin, so that a token in the query never travels to a third party.
+std::string refererFor(const URL& from, const URL& to) {
+  if (from.Scheme == "https" && to.Scheme == "http") return "";
+  std::string referer;
+  if (originOf(from) == originOf(to)) {
+    URL bare = from;
+    bare.HasUser = bare.HasPassword = false;
+    bare.Username.clear();
+    bare.Password.clear();
+    bare.HasFragment = false;
+    bare.Fragment.clear();
+    bare.RawFragment.clear();
+    referer = urlStringWithSecrets(bare);
+  } else {
+    referer = from.Scheme + "://" + from.Host + "/";
+  }
+  // A header value must never carry a line break into the request.
+  for (unsigned char c : referer) {
+    if (c < 0x20 || c == 0x7f) return "";
+  }
+  return referer;
+}
+
+Status writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fsError("write", path, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return std::nullopt;
+}
+
+// One request of a redirect chain, filled in by libcurl's callbacks.
+struct Transfer {
+  CURL* curl = nullptr;
+  const std::string* targetPath = nullptr;
+  Clock::time_point start;
+  Millis connectLimit{0};
+  Millis handshakeLimit{0};
+  bool tls = false;
+
+  StatusLine status;  // of the header block being read
+  bool hasLocation = false;
+  std::string contentEncoding;
+  bool headersDone = false;  // the final, non-1xx header block is complete
+  bool redirect = false;     // the final block is a redirect to follow
+  std::vector<int> sockets;  // opened for this request, to see the TCP connect
+  std::optional<Clock::time_point> tcpConnected;
+
+  int fd = -1;  // the target file, open once a 2xx response's headers are complete
+  std::unique_ptr<GzipDecoder> gzip;
+  std::optional<Error> createError;
+  std::optional<Error> bodyError;
+
+  enum class Stop { None, AtHeaders, ConnectTimeout, HandshakeTimeout };
+  Stop stop = Stop::None;
+
+  ~Transfer() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Returning anything but the block's size stops the transfer: the body of an
+// error status is never read, and a file that cannot be made ends the exchange
+// before any body byte.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  if (t->headersDone) return n;  // trailers of a chunked body
+  if (hasPrefix(line, "HTTP/")) {
+    t->status = parseStatusLine(line);
+    t->hasLocation = false;
+    t->contentEncoding.clear();
+    return n;
+  }
+  std::string_view bare = trimField(line);
+  if (!bare.empty()) {
+    size_t colon = bare.find(':');
+    if (colon == std::string_view::npos) return n;
+    std::string_view name = trimField(bare.substr(0, colon));
+    std::string_view value = trimField(bare.substr(colon + 1));
+    if (equalsIgnoringCase(name, "Location") && !value.empty()) t->hasLocation = true;
+    if (equalsIgnoringCase(name, "Content-Encoding")) t->contentEncoding = std::string(value);
+    return n;
+  }
+  // The blank line that ends a header block; 1xx blocks are interim.
+  if (t->status.code == 0) return n;
+  if (t->status.code < 200) {
+    t->status = StatusLine{};
+    return n;
+  }
+  t->headersDone = true;
+  if (t->status.code > 299) {
+    t->stop = Transfer::Stop::AtHeaders;
+    if (isFollowedRedirect(t->status.code) && t->hasLocation) {
+      t->redirect = true;
+      return n;
+    }
+    return 0;
+  }
+  // O_EXCL and O_NOFOLLOW: a name taken since it was chosen, or a link planted
+  // there, is never written through.
+  int fd = open(t->targetPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    t->createError = fsError("open", *t->targetPath, errno);
+    return 0;
+  }
+  t->fd = fd;
+  if (equalsIgnoringCase(t->contentEncoding, "gzip")) t->gzip = std::make_unique<GzipDecoder>();
+  return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  // A redirect's body is read and dropped: libcurl resolves the Location only
+  // for a transfer that ends without error, and the connection stays usable.
+  // The overall limit bounds it like any other body.
+  if (t->redirect) return n;
+  if (t->fd < 0) return 0;
+  std::string_view piece(data, n);
+  Status err;
+  if (t->gzip) {
+    err = t->gzip->feed(
+        piece, [t](std::string_view decoded) { return writeAll(t->fd, decoded, *t->targetPath); });
+  } else {
+    err = writeAll(t->fd, piece, *t->targetPath);
+  }
+  if (err) {
+    t->bodyError = std::move(err);
+    return 0;
+  }
+  return n;
+}
+
+// The program opens the sockets itself so that no descriptor reaches a started
+// program, and so that the progress callback can see when TCP has connected:
+// libcurl reports no connect time until the TLS handshake is over as well.
+curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(user);
+  int fd = socket(address->family, address->socktype, address->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (purpose == CURLSOCKTYPE_IPCXN) t->sockets.push_back(fd);
+  return fd;
+}
+
+bool anySocketConnected(const Transfer& t) {
+  for (int fd : t.sockets) {
+    sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) return true;
+  }
+  return false;
+}
+
+// Times name lookup with TCP connect, and the TLS handshake, which libcurl
+// cannot limit apart. Once the request has gone out, the connection phase is
+// over (a reused connection opens no socket at all).
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->status.code != 0 || t->headersDone) return 0;
+  double pretransfer = 0;
+  curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME, &pretransfer);
+  if (pretransfer > 0) return 0;
+  Clock::time_point now = Clock::now();
+  if (!t->tcpConnected && anySocketConnected(*t)) t->tcpConnected = now;
+  if (!t->tcpConnected) {
+    if (now - t->start > t->connectLimit) {
+      t->stop = Transfer::Stop::ConnectTimeout;
+      return 1;
+    }
+    return 0;
+  }
+  if (t->tls && now - *t->tcpConnected > t->handshakeLimit) {
+    t->stop = Transfer::Stop::HandshakeTimeout;
+    return 1;
+  }
+  return 0;
+}
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  bool add(const std::string& line) {
+    curl_slist* next = curl_slist_append(list, line.c_str());
+    if (!next) return false;
+    list = next;
+    return true;
+  }
+};
+
+// Sets every option of one request. A required option that fails is an error;
+// the ones an older libcurl may not know fall back to their older form or are
+// done without.
+CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const HeaderList& headers,
+                   const std::string& proxy, Millis remaining, const DownloadOptions& options,
+                   char* errorBuffer) {
+  CURLcode rc = CURLE_OK;
+  auto must = [&rc](CURLcode r) {
+    if (rc == CURLE_OK && r != CURLE_OK) rc = r;
+  };
+  must(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer));
+  must(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
+  must(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  must(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
+  must(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L));
+  must(curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L));
+  must(curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L));
+  must(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list));
+  must(curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent().c_str()));
+  must(curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str()));
+  must(curl_easy_setopt(curl, CURLOPT_NOPROXY, ""));
+  must(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count())));
+  must(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kOuterConnectLimitMs));
+  must(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader));
+  must(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t));
+  must(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody));
+  must(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t));
+  must(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress));
+  must(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t));
+  must(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
+  must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket));
+  must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t));
+  if (!options.caBundle.empty()) {
+    must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.caBundle.c_str()));
+  }
+  if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+    must(curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS}));
+  }
+  // Optional: an older libcurl lacks some of these, and the download works without.
+  curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, 90L);
+  curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, 30L);
+  curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, 30L);
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  return rc;
+}
+
+std::string reasonOf(CURLcode rc, const char* errorBuffer) {
+  std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  return reason;
+}
+
+}  // namespace
+
+Status downloadFile(std::string_view downloadURL, std::string_view targetPath) {
+  return downloadFileWith(downloadURL, targetPath, DownloadOptions{});
+}
+
+Status downloadFileWith(std::string_view downloadURL, std::string_view targetPath,
+                        const DownloadOptions& options) {
+  const Clock::time_point start = Clock::now();
+  Result<URL> parsed = parseURL(downloadURL);
+  if (!parsed.ok()) return wrapError("request", *parsed.error);
+  const ProxyEnv& proxyEnv = options.proxy ? *options.proxy : proxyEnvFromProcess();
+  const std::string path(targetPath);
+
+  URL current = parsed.value;
+  std::optional<URL> previous;
+  const std::string originURL = redactURL(urlStringWithSecrets(current));
+  for (int redirects = 0;;) {
+    // Handed to libcurl in the standard form (never the raw text) and with the
+    // real user information; only the redacted form is ever quoted.
+    const std::string url = urlStringWithSecrets(current);
+    auto clientError = [&url](const std::string& reason) {
+      return wrapError("download", makeError("Get \"" + redactURL(url) + "\": " + reason));
+    };
+    if (current.Scheme != "http" && current.Scheme != "https") {
+      return clientError("unsupported protocol scheme \"" + current.Scheme + "\"");
+    }
+    if (current.Host.empty()) return clientError("no Host in request URL");
+    Millis remaining = options.overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
+    if (remaining.count() <= 0) return clientError("Operation timed out");
+
+    CURL* curl = sharedHandle();
+    if (!curl) return clientError(curl_easy_strerror(CURLE_FAILED_INIT));
+    curl_easy_reset(curl);
+
+    HeaderList headers;
+    std::string referer = previous ? refererFor(*previous, current) : "";
+    if (!headers.add("Accept-Encoding: gzip") ||
+        (!referer.empty() && !headers.add("Referer: " + referer))) {
+      return clientError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    }
+    std::string host, port;
+    splitHost(current.Host, host, port);
+    if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    std::string proxy = proxyFor(proxyEnv, current.Scheme, host, port);
+
+    Transfer t;
+    t.curl = curl;
+    t.targetPath = &path;
+    t.start = Clock::now();
+    t.connectLimit = options.connect;
+    t.handshakeLimit = options.handshake;
+    t.tls = current.Scheme == "https";
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    if (CURLcode rc = configure(curl, t, url, headers, proxy, remaining, options, errorBuffer)) {
+      curl_easy_reset(curl);
+      return clientError(curl_easy_strerror(rc));
+    }
+    CURLcode rc = curl_easy_perform(curl);
+    std::string reason = rc == CURLE_OK ? "" : reasonOf(rc, errorBuffer);
+    char* location = nullptr;
+    std::string next;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+      next = location;
+    }
+    // The handle must keep no pointer into this frame once it returns.
+    curl_easy_reset(curl);
+
+    if (t.createError) return wrapError("create file", *t.createError);
+    if (t.fd >= 0) {
+      // The file is closed before the response; closing results are not examined.
+      close(t.fd);
+      t.fd = -1;
+      if (rc != CURLE_OK) {
+        return wrapError("save file", t.bodyError ? *t.bodyError : makeError(reason));
+      }
+      if (t.gzip) {
+        if (Status err = t.gzip->finish()) return wrapError("save file", *err);
+      }
+      markFromInternet(path, originURL, redactURL(url));
+      return std::nullopt;
+    }
+    if (t.stop == Transfer::Stop::AtHeaders) {
+      if (!isFollowedRedirect(t.status.code) || !t.hasLocation) {
+        return makeError("download failed: " + t.status.text);
+      }
+      if (++redirects >= kMaxRedirects) return clientError("stopped after 10 redirects");
+      if (rc != CURLE_OK) return clientError(reason);  // the redirect's body broke off
+      Result<URL> target = parseURL(next);
+      if (next.empty() || !target.ok()) return clientError("failed to parse Location header");
+      previous = std::move(current);
+      current = std::move(target.value);
+      continue;
+    }
+    if (t.stop == Transfer::Stop::ConnectTimeout) return clientError("connect timeout");
+    if (t.stop == Transfer::Stop::HandshakeTimeout) return clientError("TLS handshake timeout");
+    if (rc != CURLE_OK) return clientError(reason);
+    return clientError("malformed HTTP response");
+  }
+}

@@ -1,5 +1,219 @@
+// The self-installer: builds the bundle from the running executable and asks
+// Launch Services to register it. Errors name the failed step and keep the cause.
 #include "install.h"
 
-Result<std::string> installSelf() { return failure<std::string>(makeError("not yet")); }
-bool samePath(std::string_view, std::string_view) { return false; }
-Status copyFile(const std::string&, const std::string&, unsigned) { return makeError("not yet"); }
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bundle_icon.h"
+#include "exepath.h"
+#include "fullsync.h"
+#include "launch.h"
+#include "paths.h"
+
+const std::string_view kInfoPlist =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n"
+    "<dict>\n"
+    "\t<key>CFBundleName</key>\n"
+    "\t<string>Corvalith Bridge</string>\n"
+    "\t<key>CFBundleDisplayName</key>\n"
+    "\t<string>Corvalith Bridge</string>\n"
+    "\t<key>CFBundleIdentifier</key>\n"
+    "\t<string>org.corvalithbridge.bridge</string>\n"
+    "\t<key>CFBundleVersion</key>\n"
+    "\t<string>1.0</string>\n"
+    "\t<key>CFBundleShortVersionString</key>\n"
+    "\t<string>1.0</string>\n"
+    "\t<key>CFBundleExecutable</key>\n"
+    "\t<string>corvalith-bridge</string>\n"
+    "\t<key>CFBundleIconFile</key>\n"
+    "\t<string>AppIcon.icns</string>\n"
+    "\t<key>CFBundlePackageType</key>\n"
+    "\t<string>APPL</string>\n"
+    "\t<key>LSMinimumSystemVersion</key>\n"
+    "\t<string>10.13</string>\n"
+    "\t<key>LSUIElement</key>\n"
+    "\t<true/>\n"
+    "\t<key>CFBundleURLTypes</key>\n"
+    "\t<array>\n"
+    "\t\t<dict>\n"
+    "\t\t\t<key>CFBundleURLName</key>\n"
+    "\t\t\t<string>Corvalith Bridge Protocol</string>\n"
+    "\t\t\t<key>CFBundleURLSchemes</key>\n"
+    "\t\t\t<array>\n"
+    "\t\t\t\t<string>corvalith</string>\n"
+    "\t\t\t</array>\n"
+    "\t\t</dict>\n"
+    "\t</array>\n"
+    "</dict>\n"
+    "</plist>\n";
+
+namespace {
+
+// Writes all of data, across short writes and interruptions.
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Open with truncation, mode 0644 when created: the property list and the icon
+// are small and rewritten on every install.
+Status writeSmallFile(const std::string& path, std::string_view data) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fsError("open", path, errno);
+  if (!writeAll(fd, data.data(), data.size())) {
+    int saved = errno;
+    close(fd);
+    return fsError("write", path, saved);
+  }
+  // A failed close of a written file can mean lost data, unlike one of a read.
+  if (close(fd) != 0 && errno != EINTR) return fsError("close", path, errno);
+  return std::nullopt;
+}
+
+// A lexically different path can still be the running file: a symbolic link in
+// HOME's path, a case-insensitive volume, a hard link. Rewriting it would mean
+// rewriting the program while it runs, so identity counts too.
+bool runsFromBundle(const std::string& exePath, const std::string& targetExe) {
+  if (samePath(exePath, targetExe)) return true;
+  struct stat a, b;
+  if (stat(exePath.c_str(), &a) != 0 || stat(targetExe.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A name beside dst that no other file has: created exclusively with mode 0666,
+// so the file-creation mask applies as to any new file.
+int createTempBeside(const std::string& dst, std::string* tmpPath) {
+  const std::string dir = dirName(dst);
+  const size_t slash = dst.rfind('/');
+  const std::string base = slash == std::string::npos ? dst : dst.substr(slash + 1);
+  static unsigned counter = 0;
+  for (int attempt = 0;; ++attempt) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%lx-%u", static_cast<long>(getpid()),
+                  static_cast<unsigned long>(ts.tv_nsec), counter++);
+    *tmpPath = joinPath(dir, "." + base + suffix);
+    int fd = open(tmpPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST || attempt >= 100) return fd;
+  }
+}
+
+// After the rename, the folder entry itself must reach the disk for the new
+// file to survive a power loss; a folder that cannot be flushed changes nothing.
+void syncFolder(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fullSync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+bool samePath(std::string_view a, std::string_view b) {
+  return cleanPath(a) == cleanPath(b);
+}
+
+Status copyFile(const std::string& src, const std::string& dst, unsigned perm) {
+  if (Status err = mkdirAll(dirName(dst), 0755)) return err;
+  int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fsError("open", src, errno);
+  std::string tmp;
+  int out = createTempBeside(dst, &tmp);
+  if (out < 0) {
+    Error err = fsError("open", tmp, errno);
+    close(in);
+    return err;
+  }
+  // Every failure from here on: close the new file, remove it, close src.
+  auto fail = [&](Error err) -> Status {
+    close(out);
+    unlink(tmp.c_str());
+    close(in);
+    return err;
+  };
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(fsError("read", src, errno));
+    }
+    if (n == 0) break;
+    if (!writeAll(out, buf.data(), static_cast<size_t>(n))) {
+      return fail(fsError("write", tmp, errno));
+    }
+  }
+  if (fullSync(out) != 0) return fail(fsError("sync", tmp, errno));
+  // Without a mode to set, a replaced file keeps its own, as one rewritten in place would.
+  mode_t mode = static_cast<mode_t>(perm);
+  struct stat old;
+  if (perm == 0 && stat(dst.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+  if (mode != 0 && fchmod(out, mode) != 0) return fail(fsError("chmod", tmp, errno));
+  // rename replaces the folder entry, never the old file's contents: a program
+  // running from dst keeps its pages, and a symbolic link at dst is replaced.
+  if (rename(tmp.c_str(), dst.c_str()) != 0) return fail(fsError("rename", tmp + " " + dst, errno));
+  close(out);
+  close(in);
+  syncFolder(dirName(dst));
+  return std::nullopt;
+}
+
+Result<std::string> installSelf() {
+  Result<std::string> exe = resolveExecutable();
+  if (!exe.ok()) return failure<std::string>(wrapError("resolve executable", *exe.error));
+  const std::string exePath = exe.value;
+
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    return failure<std::string>(wrapError("resolve home dir", makeError("$HOME is not defined")));
+  }
+  const std::string appDir = joinPath(home, "Applications", "Corvalith Bridge.app");
+  const std::string contentsDir = joinPath(appDir, "Contents");
+  const std::string macosDir = joinPath(contentsDir, "MacOS");
+  const std::string targetExe = joinPath(macosDir, "corvalith-bridge");
+  const std::string resourcesDir = joinPath(contentsDir, "Resources");
+
+  if (runsFromBundle(exePath, targetExe)) {
+    if (chmod(targetExe.c_str(), 0755) != 0) {
+      return failure<std::string>(wrapError("set permissions", fsError("chmod", targetExe, errno)));
+    }
+  } else if (Status err = copyFile(exePath, targetExe, 0755)) {
+    return failure<std::string>(wrapError("copy binary", *err));
+  }
+  if (Status err = writeSmallFile(joinPath(contentsDir, "Info.plist"), kInfoPlist)) {
+    return failure<std::string>(wrapError("write Info.plist", *err));
+  }
+  if (Status err = mkdirAll(resourcesDir, 0755)) {
+    return failure<std::string>(wrapError("create Resources dir", *err));
+  }
+  if (Status err = writeSmallFile(joinPath(resourcesDir, "AppIcon.icns"), bundleIcon())) {
+    return failure<std::string>(wrapError("write app icon", *err));
+  }
+
+  // Registration is a courtesy: a bundle in ~/Applications is found by Launch
+  // Services sooner or later anyway, so a missing or failing tool fails nothing.
+  const std::string tool = registrationToolPath();
+  struct stat st;
+  if (stat(tool.c_str(), &st) == 0) runAndWait(tool, {"-f", appDir});
+  return success(targetExe);
+}

@@ -1,5 +1,6 @@
 // The self-installer: "Corvalith Bridge.app" under HOME/Applications with the
 // running executable, its property list and icon, registered with Launch Services.
+// Reads no settings and writes no log lines.
 #pragma once
 
 #include <string>
@@ -10,8 +11,25 @@
 // Gives the installed executable's path, or the error of the failed step.
 Result<std::string> installSelf();
 
-// True when the two paths are equal after lexical cleaning.
+// True when the two paths are equal after lexical cleaning; touches no disk.
 bool samePath(std::string_view a, std::string_view b);
 
-// Copies src to dst; perm 0 sets no mode afterwards.
+// Copies src to dst with mode perm; perm 0 sets none (a replaced dst keeps its own,
+// a new one gets 0666 less the mask). The bytes go to a new file beside dst that
+// replaces dst only once complete, so a failed copy leaves an earlier dst as it
+// was and a running dst is never written to.
 Status copyFile(const std::string& src, const std::string& dst, unsigned perm);
+
+// The text of Contents/Info.plist: the bundle's identity, its icon, no Dock icon,
+// and the corvalith link scheme.
+extern const std::string_view kInfoPlist;
+
+// Where Launch Services' registration tool lives on every macOS.
+inline constexpr std::string_view kRegistrationTool =
+    "/System/Library/Frameworks/CoreServices.framework/Versions/A/Frameworks/"
+    "LaunchServices.framework/Versions/A/Support/lsregister";
+
+// The registration tool that installSelf runs. The library's definition (in a file
+// of its own) gives kRegistrationTool; the test build of the program links another
+// definition in its place, so the product itself has no way to run something else.
+std::string registrationToolPath();

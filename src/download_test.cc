@@ -1,0 +1,618 @@
+// The download against real servers on 127.0.0.1: status texts, stored bytes,
+// broken bodies, redirects and their Referer, time limits, file creation rules,
+// proxies and TLS, and that no token or password ever reaches an error text.
+#include "download.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "http_server.h"
+#include "support.h"
+#include "text.h"
+
+// The cases name only the fields of a response that they change.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+std::string errorText(const Status& s) {
+  return s ? s->message : "ok";
+}
+
+// The freedesktop origin attribute, or nullopt where it cannot be read.
+std::optional<std::string> originAttribute(const std::string& path) {
+#if defined(__linux__)
+  char value[512];
+  ssize_t n = getxattr(path.c_str(), "user.xdg.origin.url", value, sizeof value);
+  if (n >= 0) return std::string(value, static_cast<size_t>(n));
+#else
+  (void)path;
+#endif
+  return std::nullopt;
+}
+
+bool present(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// A download into a fresh folder; the target is dir/model.stl.
+struct Fetch {
+  TempDir dir;
+  std::string target = dir / "model.stl";
+  Status run(const std::string& url, const DownloadOptions& options = {}) const {
+    return downloadFileWith(url, target, options);
+  }
+};
+
+ScriptedResponse raw(std::string bytes) {
+  ScriptedResponse r;
+  r.raw = std::move(bytes);
+  return r;
+}
+
+ScriptedResponse ok(std::string body, std::vector<std::string> headers = {}) {
+  ScriptedResponse r;
+  r.body = std::move(body);
+  r.headers = std::move(headers);
+  return r;
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+}  // namespace
+
+TEST(DownloadStatus, ErrorStatusesReadAsSentAndCreateNoFile) {
+  struct Case {
+    const char* name;
+    ScriptedResponse response;
+    std::string error;
+  } cases[] = {
+      {"not found", {.status = "404 Not Found"}, "download failed: 404 Not Found"},
+      {"odd phrase",
+       {.status = "404 Gone  Fishing, back at 5"},
+       "download failed: 404 Gone  Fishing, back at 5"},
+      {"no phrase", raw("HTTP/1.1 404\r\nContent-Length: 0\r\n\r\n"), "download failed: 404"},
+      {"server error", {.status = "503 Busy"}, "download failed: 503 Busy"},
+      {"http 1.0", raw("HTTP/1.0 403 Forbidden\r\n\r\nno"), "download failed: 403 Forbidden"},
+      {"early hints first",
+       raw("HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 410 Gone\r\n"
+           "Content-Length: 0\r\n\r\n"),
+       "download failed: 410 Gone"},
+      {"300 is not followed", redirectTo(300, "/ok"), "download failed: 300 Redirect"},
+      {"304 is not followed", redirectTo(304, "/ok"), "download failed: 304 Redirect"},
+      {"305 is not followed", redirectTo(305, "/ok"), "download failed: 305 Redirect"},
+      {"306 is not followed", redirectTo(306, "/ok"), "download failed: 306 Redirect"},
+      {"302 without Location", {.status = "302 Found"}, "download failed: 302 Found"},
+      {"302 with an empty Location",
+       {.status = "302 Found", .headers = {"Location:"}},
+       "download failed: 302 Found"},
+  };
+  TestHttpServer server;
+  server.route("/ok", ok("should not be fetched"));
+  for (auto& c : cases) {
+    server.route("/case", c.response);
+    Fetch f;
+    EXPECT_EQ(errorText(f.run(server.url("/case"))), c.error) << c.name;
+    EXPECT_FALSE(present(f.target)) << c.name;
+  }
+  for (const auto& req : server.requests()) EXPECT_EQ(req.target, "/case");
+}
+
+TEST(DownloadBody, StoresTheDecodedBodyByteForByte) {
+  std::string big = randomBytes(3 << 20, 7);
+  std::string text(200000, 'x');
+  struct Case {
+    const char* name;
+    ScriptedResponse response;
+    std::string stored;
+  } cases[] = {
+      {"plain", ok("solid cube\n"), "solid cube\n"},
+      {"binary, several MiB", ok(big), big},
+      {"201", {.status = "201 Created", .body = "made"}, "made"},
+      {"204 gives an empty file", {.status = "204 No Content", .contentLength = false}, ""},
+      {"empty 200", ok(""), ""},
+      {"gzip", ok(gzipBytes(text), {"Content-Encoding: gzip"}), text},
+      {"gzip in any case", ok(gzipBytes("abc"), {"Content-Encoding: GZip"}), "abc"},
+      {"multi-member gzip", ok(gzipBytes("one,") + gzipBytes(big), {"Content-Encoding: gzip"}),
+       "one," + big},
+      {"empty gzip body", ok("", {"Content-Encoding: gzip"}), ""},
+      {"br stored as sent", ok("\x0b\x02\x80hi\x03", {"Content-Encoding: br"}),
+       "\x0b\x02\x80hi\x03"},
+      {"deflate stored as sent", ok("x\x9c+\x01", {"Content-Encoding: deflate"}), "x\x9c+\x01"},
+      {"chunked",
+       raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+           "chunked\r\n\r\n4\r\nsoli\r\n2\r\nd!\r\n0\r\n\r\n"),
+       "solid!"},
+      {"until close", raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nto the end"), "to the end"},
+      {"after 100 Continue",
+       raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"), "hi"},
+      {"trickled", {.body = "slow but whole", .trickleBytes = 3, .trickleMs = 5}, "slow but whole"},
+  };
+  TestHttpServer server;
+  for (auto& c : cases) {
+    server.route("/m", c.response);
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(server.url("/m"))), "ok") << c.name;
+    std::string stored = readFile(f.target);
+    EXPECT_EQ(stored.size(), c.stored.size()) << c.name;
+    EXPECT_TRUE(stored == c.stored) << c.name;
+  }
+}
+
+TEST(DownloadBody, RequestCarriesOnlyTheClientsFields) {
+  TestHttpServer server;
+  server.route("/m", ok("x"));
+  Fetch f;
+  ASSERT_EQ(errorText(f.run(server.url("/m?a=1&b=%2F"))), "ok");
+  ASSERT_EQ(server.requests().size(), 1u);
+  RecordedRequest req = server.requests()[0];
+  EXPECT_EQ(req.method, "GET");
+  EXPECT_EQ(req.target, "/m?a=1&b=%2F");
+  EXPECT_EQ(req.header("Accept-Encoding"), "gzip");
+  EXPECT_TRUE(hasPrefix(req.header("User-Agent"), "libcurl/")) << req.header("User-Agent");
+  EXPECT_FALSE(req.hasHeader("Referer"));
+  EXPECT_FALSE(req.hasHeader("Cookie"));
+  EXPECT_FALSE(req.hasHeader("Authorization"));
+}
+
+TEST(DownloadBody, PathReachesTheServerAsWritten) {
+  TestHttpServer server;
+  Fetch f;
+  server.route("/a/../b/./c", ok("x"));
+  EXPECT_EQ(errorText(f.run(server.url("/a/../b/./c"))), "ok");
+  ASSERT_FALSE(server.requests().empty());
+  EXPECT_EQ(server.requests()[0].target, "/a/../b/./c");
+}
+
+TEST(DownloadBody, BrokenBodiesFailAndKeepThePartialFile) {
+  std::string big = randomBytes(1 << 20, 3);
+  std::string zipped = gzipBytes(big);
+  std::string half = zipped.substr(0, zipped.size() / 2);
+  struct Case {
+    const char* name;
+    ScriptedResponse response;
+    std::string error;  // the prefix of the error text
+    std::string stored;
+  } cases[] = {
+      {"shorter than announced", raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"),
+       "save file: ", "0123456789"},
+      {"reset mid-body",
+       {.body = big, .cutAfter = 1000, .reset = true},
+       "save file: ",
+       big.substr(0, 1000)},
+      {"closed mid-chunk", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"),
+       "save file: ", "abc"},
+      {"gzip cut short", ok(half, {"Content-Encoding: gzip"}), "save file: unexpected EOF", ""},
+      {"gzip corrupt", ok("this is not gzip at all", {"Content-Encoding: gzip"}),
+       "save file: gzip: invalid header", ""},
+      {"gzip then junk", ok(gzipBytes("abc") + "junk!!!!!!!!!", {"Content-Encoding: gzip"}),
+       "save file: gzip: invalid header", "abc"},
+  };
+  TestHttpServer server;
+  for (auto& c : cases) {
+    server.route("/m", c.response);
+    Fetch f;
+    std::string err = errorText(f.run(server.url("/m")));
+    EXPECT_TRUE(hasPrefix(err, c.error)) << c.name << ": " << err;
+    ASSERT_TRUE(present(f.target)) << c.name;
+    std::string stored = readFile(f.target);
+    if (std::string(c.name) == "gzip cut short") {
+      EXPECT_TRUE(hasPrefix(big, stored)) << c.name;  // what decoded before the cut
+    } else {
+      EXPECT_TRUE(stored == c.stored) << c.name << ": " << stored.size();
+    }
+  }
+}
+
+TEST(DownloadRedirect, FollowsTheFiveCodesWithGetAndResolvesRelativeLocations) {
+  TestHttpServer server;
+  server.route("/model", ok("the model"));
+  for (int code : {301, 302, 303, 307, 308}) {
+    for (std::string location :
+         {std::string("/model"), std::string("../model"), server.url("/model")}) {
+      server.route("/start/here", redirectTo(code, location));
+      Fetch f;
+      EXPECT_EQ(errorText(f.run(server.url("/start/here"))), "ok") << code << " " << location;
+      EXPECT_EQ(readFile(f.target), "the model");
+    }
+  }
+  for (const auto& req : server.requests()) EXPECT_EQ(req.method, "GET");
+}
+
+TEST(DownloadRedirect, LongRedirectBodyIsDroppedAndFollowed) {
+  TestHttpServer server;
+  ScriptedResponse r = redirectTo(302, "/model");
+  r.body = std::string(8 << 20, 'r');
+  server.route("/start", r);
+  server.route("/model", ok("the model"));
+  Fetch f;
+  EXPECT_EQ(errorText(f.run(server.url("/start"))), "ok");
+  EXPECT_EQ(readFile(f.target), "the model");
+
+  r.cutAfter = 1000;
+  r.reset = true;
+  server.route("/start", r);
+  Fetch broken;
+  std::string err = errorText(broken.run(server.url("/start")));
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"" + server.url("/start") + "\": ")) << err;
+  EXPECT_FALSE(present(broken.target));
+}
+
+TEST(DownloadRedirect, NineRedirectsSucceedTheTenthStops) {
+  TestHttpServer server;
+  for (int i = 1; i <= 10; ++i) {
+    server.route("/r" + std::to_string(i), redirectTo(302, "/r" + std::to_string(i - 1)));
+  }
+  server.route("/r0", ok("end of chain"));
+  {
+    Fetch f;
+    EXPECT_EQ(errorText(f.run(server.url("/r9"))), "ok");
+    EXPECT_EQ(readFile(f.target), "end of chain");
+    EXPECT_EQ(server.requests().size(), 10u);
+  }
+  Fetch f;
+  EXPECT_EQ(errorText(f.run(server.url("/r10?token=sekrit"))),
+            "download: Get \"" + server.url("/r1") + "\": stopped after 10 redirects");
+  EXPECT_FALSE(present(f.target));
+}
+
+TEST(DownloadRedirect, OnlyHttpAndHttpsAreFollowed) {
+  TestHttpServer server;
+  struct Case {
+    std::string location;
+    std::string error;
+  } cases[] = {
+      {"ftp://127.0.0.1:1/model.stl?token=abc",
+       "download: Get \"ftp://127.0.0.1:1/model.stl?token=REDACTED\": unsupported protocol "
+       "scheme \"ftp\""},
+      {"file:///etc/passwd",
+       "download: Get \"file:///etc/passwd\": unsupported protocol scheme "
+       "\"file\""},
+  };
+  for (auto& c : cases) {
+    server.route("/m", redirectTo(302, c.location));
+    Fetch f;
+    EXPECT_EQ(errorText(f.run(server.url("/m"))), c.error);
+    EXPECT_FALSE(present(f.target));
+  }
+}
+
+TEST(DownloadRedirect, RefererIsSafeOnEveryHop) {
+  TestHttpServer a;
+  TestHttpServer b;  // another origin: another port
+  a.route("/1", redirectTo(302, "/2?token=t1#frag"));
+  a.route("/2", redirectTo(307, b.url("/3?token=t2")));
+  b.route("/3", redirectTo(301, "/4"));
+  b.route("/4", redirectTo(308, a.url("/5")));
+  a.route("/5", ok("done"));
+  Fetch f;
+  std::string start = "http://user:pw@127.0.0.1:" + std::to_string(a.port()) + "/1#top";
+  ASSERT_EQ(errorText(f.run(start)), "ok");
+  auto ra = a.requests();
+  auto rb = b.requests();
+  ASSERT_EQ(ra.size(), 3u);
+  ASSERT_EQ(rb.size(), 2u);
+  EXPECT_FALSE(ra[0].hasHeader("Referer"));
+  // Same origin: the whole URL, without user information or fragment.
+  EXPECT_EQ(ra[1].header("Referer"), a.url("/1"));
+  // Another origin: the origin alone, so the token stays at home.
+  EXPECT_EQ(rb[0].header("Referer"), a.url("/"));
+  EXPECT_EQ(rb[1].header("Referer"), b.url("/3?token=t2"));
+  EXPECT_EQ(ra[2].header("Referer"), b.url("/"));
+}
+
+TEST(DownloadRedirect, NoCookieIsEverSentAndNoRefererOutlivesItsDownload) {
+  TestHttpServer server;
+  ScriptedResponse first = redirectTo(302, "/2");
+  first.headers.push_back("Set-Cookie: session=abc; Path=/");
+  server.route("/1", first);
+  server.route("/2", ok("x", {"Set-Cookie: other=def; Path=/"}));
+  for (int i = 0; i < 2; ++i) {
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(server.url("/1"))), "ok");
+  }
+  Fetch f;
+  ASSERT_EQ(errorText(f.run(server.url("/2"))), "ok");
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 5u);
+  for (const auto& req : reqs) EXPECT_FALSE(req.hasHeader("Cookie")) << req.target;
+  EXPECT_FALSE(reqs[2].hasHeader("Referer"));
+  EXPECT_FALSE(reqs[4].hasHeader("Referer"));
+}
+
+TEST(DownloadLimits, OverallLimitBeforeHeadersAndDuringTheBody) {
+  DownloadOptions quick;
+  quick.overall = std::chrono::milliseconds(600);
+  TestHttpServer server;
+  struct Case {
+    const char* name;
+    std::string path;
+    ScriptedResponse response;
+    std::string error;
+    bool file;
+  } cases[] = {
+      {"no headers in time",
+       "/stall",
+       {.body = "late", .stallMs = 3000},
+       "download: Get \"" + server.url("/stall") + "\": ",
+       false},
+      {"body too slow",
+       "/slow",
+       {.body = std::string(100, 'b'), .trickleBytes = 10, .trickleMs = 150},
+       "save file: ",
+       true},
+  };
+  for (auto& c : cases) {
+    server.route(c.path, c.response);
+    Fetch f;
+    auto begin = std::chrono::steady_clock::now();
+    std::string err = errorText(f.run(server.url(c.path), quick));
+    auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_TRUE(hasPrefix(err, c.error)) << c.name << ": " << err;
+    EXPECT_NE(err.find("imed out"), std::string::npos) << c.name << ": " << err;
+    EXPECT_LT(took, std::chrono::milliseconds(2000)) << c.name;
+    EXPECT_EQ(present(f.target), c.file) << c.name;
+    if (c.file) {
+      size_t got = readFile(f.target).size();
+      EXPECT_GT(got, 0u);
+      EXPECT_LT(got, 100u);
+    }
+  }
+}
+
+TEST(DownloadLimits, OverallLimitSpansEveryRedirect) {
+  TestHttpServer server;
+  for (int i = 1; i <= 4; ++i) {
+    ScriptedResponse r = redirectTo(302, "/h" + std::to_string(i - 1));
+    r.stallMs = 250;
+    server.route("/h" + std::to_string(i), r);
+  }
+  server.route("/h0", ok("x"));
+  DownloadOptions quick;
+  quick.overall = std::chrono::milliseconds(700);
+  Fetch f;
+  std::string err = errorText(f.run(server.url("/h4"), quick));
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"" + server.url("/h"))) << err;
+  EXPECT_FALSE(present(f.target));
+}
+
+TEST(DownloadLimits, ConnectAndHandshakeLimits) {
+  StalledListener stalled;
+  TestHttpServer silent;  // reads the TLS hello as an unfinished request, answers nothing
+  DownloadOptions quick;
+  quick.connect = std::chrono::milliseconds(300);
+  quick.handshake = std::chrono::milliseconds(300);
+  std::string stalledURL = "http://127.0.0.1:" + std::to_string(stalled.port()) + "/m";
+  std::string silentURL = "https://127.0.0.1:" + std::to_string(silent.port()) + "/m";
+  struct Case {
+    std::string url;
+    std::string error;
+  } cases[] = {
+      {stalledURL, "download: Get \"" + stalledURL + "\": connect timeout"},
+      {silentURL, "download: Get \"" + silentURL + "\": TLS handshake timeout"},
+  };
+  for (auto& c : cases) {
+    Fetch f;
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorText(f.run(c.url, quick)), c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(present(f.target));
+  }
+}
+
+TEST(DownloadLimits, ConnectLimitNeverCutsASlowAnswer) {
+  TestHttpServer server;
+  server.route("/m", {.body = "worth the wait", .stallMs = 700});
+  DownloadOptions quick;
+  quick.connect = std::chrono::milliseconds(200);
+  quick.handshake = std::chrono::milliseconds(200);
+  for (int i = 0; i < 2; ++i) {  // a new connection, then a reused one
+    Fetch f;
+    EXPECT_EQ(errorText(f.run(server.url("/m"), quick)), "ok") << i;
+    EXPECT_EQ(readFile(f.target), "worth the wait");
+  }
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(DownloadFiles, CreationNeverOverwritesOrFollowsALink) {
+  TestHttpServer server;
+  server.route("/m", ok("new bytes"));
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::string target;  // under the folder
+    std::string reason;  // after "create file: open <target>: "
+  } cases[] = {
+      {"missing folder", [](const TempDir&) {}, "missing/model.stl", "No such file or directory"},
+      {"name too long", [](const TempDir&) {}, std::string(300, 'n') + ".stl",
+       "File name too long"},
+      {"a file where the folder must be", [](const TempDir& d) { writeFile(d / "f", "x"); },
+       "f/model.stl", "Not a directory"},
+      {"name taken meanwhile", [](const TempDir& d) { writeFile(d / "model.stl", "earlier"); },
+       "model.stl", "File exists"},
+      {"dangling link planted",
+       [](const TempDir& d) { symlink((d / "elsewhere").c_str(), (d / "model.stl").c_str()); },
+       "model.stl", "File exists"},
+      {"link to a file planted",
+       [](const TempDir& d) {
+         writeFile(d / "victim", "keep me");
+         symlink((d / "victim").c_str(), (d / "model.stl").c_str());
+       },
+       "model.stl", "File exists"},
+  };
+  for (auto& c : cases) {
+    TempDir d;
+    c.prepare(d);
+    std::string target = d / c.target;
+    size_t before = server.requests().size();
+    EXPECT_EQ(errorText(downloadFileWith(server.url("/m"), target, {})),
+              "create file: open " + target + ": " + c.reason)
+        << c.name;
+    EXPECT_EQ(server.requests().size(), before + 1) << c.name << ": the server answered first";
+    EXPECT_FALSE(present(d / "elsewhere")) << c.name;
+    if (present(d / "victim")) {
+      EXPECT_EQ(readFile(d / "victim"), "keep me");
+    }
+    if (std::string(c.name) == "name taken meanwhile") {
+      EXPECT_EQ(readFile(target), "earlier");
+    }
+  }
+}
+
+TEST(DownloadFiles, ModeFollowsTheMaskAndTheFileIsMarked) {
+  TestHttpServer server;
+  server.route("/m", ok("x"));
+  for (mode_t mask : {022, 077, 0}) {
+    mode_t old = umask(mask);
+    Fetch f;
+    Status err = f.run(server.url("/m?token=abc&v=2"));
+    umask(old);
+    ASSERT_EQ(errorText(err), "ok");
+    struct stat st;
+    ASSERT_EQ(stat(f.target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+    // Unset on a file system without user attributes, and on macOS, whose
+    // quarantine properties only the system's own tools read back.
+    if (std::optional<std::string> origin = originAttribute(f.target)) {
+      EXPECT_EQ(*origin, server.url("/m?token=REDACTED&v=2"));
+    }
+  }
+}
+
+TEST(DownloadRedaction, NoTokenOrPasswordInAnyError) {
+  TestHttpServer server;
+  const std::string closed = "127.0.0.1:1";
+  server.route("/to-closed", redirectTo(302, "http://u:hunter2@" + closed + "/x?token=tok2"));
+  server.route("/gone", {.status = "404 Not Found"});
+  struct Case {
+    std::string url;
+    std::string prefix;  // the error text must begin so
+  } cases[] = {
+      {"http://user:hunter2@" + closed + "/m.stl?token=tok1&v=1",
+       "download: Get \"http://user:REDACTED@" + closed + "/m.stl?token=REDACTED&v=1\": "},
+      {"http://user:hunter2@127.0.0.1:" + std::to_string(server.port()) + "/to-closed?token=tok1",
+       "download: Get \"http://u:REDACTED@" + closed + "/x?token=REDACTED\": "},
+      {"http://user:hunter2@127.0.0.1:" + std::to_string(server.port()) + "/gone?token=tok1",
+       "download failed: 404 Not Found"},
+      {"http://[::1/m?token=tok1", "request: parse \"REDACTED\": "},
+  };
+  for (auto& c : cases) {
+    Fetch f;
+    std::string err = errorText(f.run(c.url));
+    EXPECT_TRUE(hasPrefix(err, c.prefix)) << err;
+    for (const char* secret : {"hunter2", "tok1", "tok2"}) {
+      EXPECT_EQ(err.find(secret), std::string::npos) << err;
+    }
+    EXPECT_FALSE(present(f.target));
+  }
+}
+
+TEST(DownloadRedaction, UrlWithoutHostFails) {
+  Fetch f;
+  std::string err = errorText(f.run("http://"));
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"")) << err;
+  EXPECT_FALSE(present(f.target));
+}
+
+TEST(DownloadProxy, ProxyForOtherHostsNeverForLoopback) {
+  TestHttpServer proxy;
+  TestHttpServer origin;
+  proxy.route("/cube.stl", ok("via proxy"));
+  origin.route("/cube.stl", ok("direct"));
+  ProxyEnv env;
+  env.HTTPProxy = "127.0.0.1:" + std::to_string(proxy.port());  // no scheme: http://
+  DownloadOptions options;
+  options.proxy = &env;
+  struct Case {
+    std::string url;
+    std::string stored;
+  } cases[] = {
+      // Not loopback, so proxied; no name to look up, and this machine if reached directly.
+      {"http://0.0.0.0:9/cube.stl?token=t", "via proxy"},
+      {origin.url("/cube.stl"), "direct"},
+      {"http://localhost:" + std::to_string(origin.port()) + "/cube.stl", "direct"},
+  };
+  for (auto& c : cases) {
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(c.url, options)), "ok") << c.url;
+    EXPECT_EQ(readFile(f.target), c.stored) << c.url;
+  }
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].target, "http://0.0.0.0:9/cube.stl?token=t");
+  EXPECT_EQ(origin.requests().size(), 2u);
+}
+
+TEST(DownloadProxy, HttpsGoesThroughATunnelOfTheHttpsProxy) {
+  TestHttpServer proxy;
+  proxy.route("0.0.0.0:9", {.status = "403 Tunnels Closed"});
+  ProxyEnv env;
+  env.HTTPSProxy = "127.0.0.1:" + std::to_string(proxy.port());
+  env.HTTPProxy = "127.0.0.1:1";
+  DownloadOptions options;
+  options.proxy = &env;
+  Fetch f;
+  std::string err = errorText(f.run("https://0.0.0.0:9/cube.stl?token=t", options));
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"https://0.0.0.0:9/cube.stl?token=REDACTED\": "))
+      << err;
+  EXPECT_NE(err.find("403"), std::string::npos) << err;
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
+  EXPECT_EQ(proxy.requests()[0].target, "0.0.0.0:9");
+  EXPECT_FALSE(present(f.target));
+}
+
+TEST(DownloadConnections, KeptAliveConnectionIsReused) {
+  TestHttpServer server;
+  server.route("/a", ok("a"));
+  server.route("/b", ok("b"));
+  for (const char* path : {"/a", "/b", "/a"}) {
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(server.url(path))), "ok");
+  }
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(DownloadTls, VerifiesTheServerAndDropsRefererToHttp) {
+  TestHttpServer tls(TestHttpServer::Options{.tls = true});
+  TestHttpServer plain;
+  tls.route("/m", ok("secure"));
+  tls.route("/same", redirectTo(302, "/m"));
+  tls.route("/down", redirectTo(302, plain.url("/m")));
+  plain.route("/m", ok("plain"));
+  DownloadOptions trusting;
+  trusting.caBundle = tls.caFile();
+  struct Case {
+    std::string path;
+    std::string stored;
+  } cases[] = {{"/m", "secure"}, {"/same", "secure"}, {"/down", "plain"}};
+  for (auto& c : cases) {
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(tls.url(c.path), trusting)), "ok") << c.path;
+    EXPECT_EQ(readFile(f.target), c.stored);
+  }
+  auto reqs = tls.requests();
+  ASSERT_EQ(reqs.size(), 4u);
+  EXPECT_EQ(reqs[2].header("Referer"), tls.url("/same"));
+  ASSERT_EQ(plain.requests().size(), 1u);
+  EXPECT_FALSE(plain.requests()[0].hasHeader("Referer"));
+
+  // Without the test CA the system's trust refuses the certificate.
+  Fetch f;
+  std::string err = errorText(f.run(tls.url("/m?token=x1")));
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"" + tls.url("/m?token=REDACTED") + "\": ")) << err;
+  EXPECT_NE(err.find("certificate"), std::string::npos) << err;
+  EXPECT_FALSE(present(f.target));
+}

@@ -1,0 +1,6 @@
+// Forcing a written file to stable storage, as far as the platform can: through
+// the device's write cache where it allows that. One file per platform.
+#pragma once
+
+// 0 on success, else -1 with errno set, like fsync.
+int fullSync(int fd);

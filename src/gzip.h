@@ -1,0 +1,32 @@
+// Streaming gzip decoding of response bodies with zlib: a multi-member stream
+// decodes whole, corrupt data or a stream cut off inside a member is an error,
+// and an empty input is an empty output. Works through one fixed output buffer.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "error.h"
+
+// Receives each decoded piece; an error stops the decoding and is returned as is.
+using GzipSink = std::function<Status(std::string_view)>;
+
+struct GzipDecoder {
+  GzipDecoder();
+  ~GzipDecoder();
+  GzipDecoder(const GzipDecoder&) = delete;
+  GzipDecoder& operator=(const GzipDecoder&) = delete;
+
+  // Decodes the next input bytes into sink. Corrupt data gives "gzip: ...".
+  Status feed(std::string_view input, const GzipSink& sink);
+  // The input has ended: "unexpected EOF" when it ended inside a member.
+  Status finish() const;
+
+  z_stream zs{};
+  bool ready = false;     // inflateInit2 succeeded
+  bool inMember = false;  // bytes of a member have been seen and it has not ended
+  bool failed = false;    // an error was returned; further input is refused
+};

@@ -1,0 +1,410 @@
+// Unit checks of the installer's parts: the property list text, the embedded icon
+// parsed as an ICNS file, the lexical path test, the relative-path rule and the
+// file copy, including copies that fail part-way and copies over a running file.
+#include "install.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bundle_icon.h"
+#include "exepath.h"
+#include "icon/icns.h"
+#include "paths.h"
+#include "support.h"
+
+namespace {
+
+unsigned modeOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+unsigned currentUmask() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The error's text, or "" for success, so that a failure shows its message.
+std::string errText(const Status& s) {
+  return s ? s->message : "";
+}
+
+std::string substitute(std::string text, const std::string& name, const std::string& value) {
+  size_t at = text.find(name);
+  if (at != std::string::npos) text.replace(at, name.size(), value);
+  return text;
+}
+
+uint32_t be32(std::string_view s, size_t at) {
+  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
+         (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
+}
+
+// The icns run-length form, decoded independently of the encoder. Gives false on
+// a code that runs past the end of the data.
+bool decodeIcnsRun(std::string_view in, std::string* out) {
+  size_t i = 0;
+  while (i < in.size()) {
+    uint8_t code = uint8_t(in[i++]);
+    if (code < 0x80) {
+      if (i + code + 1 > in.size()) return false;
+      out->append(in.substr(i, code + 1));
+      i += code + 1;
+    } else {
+      if (i >= in.size()) return false;
+      out->append(code - 0x80 + 3, in[i++]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(InstallPlist, TextIsTheThirtySevenLines) {
+  struct Line {
+    int tabs;
+    const char* text;
+  } lines[] = {
+      {0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+      {0,
+       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"},
+      {0, "<plist version=\"1.0\">"},
+      {0, "<dict>"},
+      {1, "<key>CFBundleName</key>"},
+      {1, "<string>Corvalith Bridge</string>"},
+      {1, "<key>CFBundleDisplayName</key>"},
+      {1, "<string>Corvalith Bridge</string>"},
+      {1, "<key>CFBundleIdentifier</key>"},
+      {1, "<string>org.corvalithbridge.bridge</string>"},
+      {1, "<key>CFBundleVersion</key>"},
+      {1, "<string>1.0</string>"},
+      {1, "<key>CFBundleShortVersionString</key>"},
+      {1, "<string>1.0</string>"},
+      {1, "<key>CFBundleExecutable</key>"},
+      {1, "<string>corvalith-bridge</string>"},
+      {1, "<key>CFBundleIconFile</key>"},
+      {1, "<string>AppIcon.icns</string>"},
+      {1, "<key>CFBundlePackageType</key>"},
+      {1, "<string>APPL</string>"},
+      {1, "<key>LSMinimumSystemVersion</key>"},
+      {1, "<string>10.13</string>"},
+      {1, "<key>LSUIElement</key>"},
+      {1, "<true/>"},
+      {1, "<key>CFBundleURLTypes</key>"},
+      {1, "<array>"},
+      {2, "<dict>"},
+      {3, "<key>CFBundleURLName</key>"},
+      {3, "<string>Corvalith Bridge Protocol</string>"},
+      {3, "<key>CFBundleURLSchemes</key>"},
+      {3, "<array>"},
+      {4, "<string>corvalith</string>"},
+      {3, "</array>"},
+      {2, "</dict>"},
+      {1, "</array>"},
+      {0, "</dict>"},
+      {0, "</plist>"},
+  };
+  std::string expected;
+  for (const Line& l : lines) expected += std::string(l.tabs, '\t') + l.text + "\n";
+  EXPECT_EQ(kInfoPlist, expected);
+}
+
+TEST(InstallIcon, EmbeddedFileIsAnIcnsWithTheElementsInOrder) {
+  const std::string_view icns = bundleIcon();
+  ASSERT_GE(icns.size(), 8u);
+  EXPECT_EQ(icns.substr(0, 4), "icns");
+  EXPECT_EQ(be32(icns, 4), icns.size());
+
+  struct Want {
+    const char* type;
+    int size;  // pixels per side; 0 for the property list
+    bool png;
+  } want[] = {
+      {"ic12", 64, true},   {"ic07", 128, true}, {"ic13", 256, true}, {"ic08", 256, true},
+      {"ic04", 16, false},  {"ic14", 512, true}, {"ic09", 512, true}, {"ic05", 32, false},
+      {"ic10", 1024, true}, {"ic11", 32, true},  {"info", 0, false},
+  };
+  size_t at = 8;
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.type);
+    ASSERT_LE(at + 8, icns.size());
+    EXPECT_EQ(icns.substr(at, 4), w.type);
+    const uint32_t length = be32(icns, at + 4);
+    ASSERT_GE(length, 8u);
+    ASSERT_LE(at + length, icns.size());
+    const std::string_view data = icns.substr(at + 8, length - 8);
+    at += length;
+
+    if (w.size == 0) {
+      EXPECT_EQ(data.substr(0, 8), "bplist00");
+    } else if (w.png) {
+      ASSERT_GT(data.size(), 33u);
+      EXPECT_EQ(data.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8));
+      EXPECT_EQ(data.substr(12, 4), "IHDR");
+      EXPECT_EQ(be32(data, 16), uint32_t(w.size));
+      EXPECT_EQ(be32(data, 20), uint32_t(w.size));
+      EXPECT_EQ(data.substr(24, 2), std::string_view("\x08\x06", 2));  // 8-bit RGBA
+      // The image data inflates to one filter byte and w.size RGBA pixels per row.
+      const size_t idat = 33;
+      ASSERT_EQ(data.substr(idat + 4, 4), "IDAT");
+      const uint32_t packed = be32(data, idat);
+      std::string raw(size_t(w.size) * (1 + 4 * w.size) + 1, '\0');
+      uLongf rawSize = raw.size();
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
+                           reinterpret_cast<const Bytef*>(data.data() + idat + 8), packed),
+                Z_OK);
+      EXPECT_EQ(rawSize, raw.size() - 1);
+      EXPECT_EQ(data.substr(data.size() - 8, 4), "IEND");
+    } else {
+      EXPECT_EQ(data.substr(0, 4), "ARGB");
+      std::string planes;
+      ASSERT_TRUE(decodeIcnsRun(data.substr(4), &planes));
+      ASSERT_EQ(planes.size(), size_t(w.size) * w.size * 4);
+      // The corner is transparent; the middle of the plate is opaque.
+      const size_t pixels = size_t(w.size) * w.size;
+      EXPECT_EQ(uint8_t(planes[0]), 0);
+      EXPECT_EQ(uint8_t(planes[pixels / 2 + w.size / 2]), 255);
+    }
+  }
+  EXPECT_EQ(at, icns.size());
+}
+
+TEST(InstallIcon, RunLengthForm) {
+  std::string mixed;  // no two neighbours alike: literals only
+  for (int i = 0; i < 129; ++i) mixed += char(i % 2 ? 'x' : 'y');
+  struct Case {
+    const char* name;
+    std::string input, encoded;
+  } cases[] = {
+      {"empty", "", ""},
+      {"pairs stay literal, runs of three and more are codes",
+       std::string("\x01\x02\x02\x03\x03\x03\x04\x04\x04\x04\x05\x05\x05\x05\x05", 15),
+       std::string("\x02\x01\x02\x02\x80\x03\x81\x04\x82\x05", 10)},
+      {"the longest run", std::string(130, 'a'),
+       "\xff"
+       "a"},
+      {"a run one past the longest", std::string(131, 'a'),
+       std::string("\xff"
+                   "a\x00"
+                   "a",
+                   4)},
+      {"literals split at 128", mixed,
+       "\x7f" + mixed.substr(0, 128) + std::string(1, '\0') + mixed.substr(128)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got =
+        encodeIcnsRun(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size());
+    EXPECT_EQ(got, c.encoded);
+    std::string back;
+    ASSERT_TRUE(decodeIcnsRun(got, &back));
+    EXPECT_EQ(back, c.input);
+  }
+}
+
+TEST(InstallPaths, SamePathIsLexical) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"/a/b", "/a/b", true},        {"/a//b/", "/a/b", true},
+      {"/a/./b", "/a/b", true},      {"/a/x/../b", "/a/b", true},
+      {"/../a/b", "/a/b", true},     {"/a/B", "/a/b", false},  // letter case counts
+      {"a/b", "/a/b", false},                                  // relative is not absolute
+      {"/a/b/c", "/a/b", false},     {"", ".", true},
+      {"/link/b", "/real/b", false},  // links are not followed
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(samePath(c.a, c.b), c.same) << c.a << " vs " << c.b;
+  }
+}
+
+TEST(InstallPaths, RelativeExecutableIsTakenAgainstTheStartFolder) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"/usr/bin/cb", "/usr/bin/cb"},
+      {"cb", "/start/cb"},
+      {"./cb", "/start/cb"},
+      {"bin/cb", "/start/bin/cb"},
+      {"../cb", "/start/../cb"},
+      {"./", "/start/./"},  // only a "./" followed by something is dropped
+  };
+  for (const Case& c : cases) EXPECT_EQ(absoluteAgainst(c.path, "/start"), c.expected) << c.path;
+
+  // The folder is the one of the start: a later chdir must not move it.
+  ASSERT_TRUE(startWorkingDir().ok());
+  char buf[4096];
+  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+  TempDir elsewhere;
+  ASSERT_EQ(chdir(elsewhere.path.c_str()), 0);
+  const std::string after = startWorkingDir().value;
+  ASSERT_EQ(chdir(buf), 0);
+  EXPECT_EQ(after, buf);
+
+  Result<std::string> exe = resolveExecutable();
+  ASSERT_TRUE(exe.ok()) << exe.error->message;
+  EXPECT_EQ(exe.value[0], '/');
+  char* real = realpath(exe.value.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(exe.value, real);
+  free(real);
+}
+
+TEST(InstallCopy, CopiesAndSetsTheModeExactly) {
+  const unsigned mask = currentUmask();
+  struct Case {
+    const char* name;
+    bool existing;
+    unsigned perm;
+    unsigned expectedMode;
+  } cases[] = {
+      {"new file, mode set exactly", false, 0755, 0755},
+      {"new file, no mode: the creation mode less the mask", false, 0, 0666 & ~mask},
+      {"existing file replaced", true, 0755, 0755},
+      {"existing file replaced, no mode: it keeps its own", true, 0, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string src = dir / "src", dst = dir / "a/b/dst";
+    writeFile(src, std::string(200000, 'x') + "end");
+    if (c.existing) {
+      ASSERT_EQ(errText(mkdirAll(dir / "a/b", 0700)), "");
+      writeFile(dst, "old");
+      chmod(dst.c_str(), 0600);
+    }
+    EXPECT_EQ(errText(copyFile(src, dst, c.perm)), "");
+    EXPECT_EQ(readFile(dst), readFile(src));
+    EXPECT_EQ(modeOf(dst), c.expectedMode);
+    if (!c.existing) {
+      EXPECT_EQ(modeOf(dir / "a"), 0755 & ~mask);
+    }
+    EXPECT_EQ(entries(dir / "a/b"), std::vector<std::string>{"dst"});  // no temporary left
+  }
+}
+
+TEST(InstallCopy, SymbolicLinkAtTheTargetIsReplacedNotWrittenThrough) {
+  TempDir dir;
+  writeFile(dir / "src", "new");
+  writeFile(dir / "elsewhere", "keep me");
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "dst").c_str()), 0);
+  EXPECT_EQ(errText(copyFile(dir / "src", dir / "dst", 0755)), "");
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "dst").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(readFile(dir / "dst"), "new");
+  EXPECT_EQ(readFile(dir / "elsewhere"), "keep me");
+}
+
+// Every failure leaves an earlier target as it was and no temporary file.
+TEST(InstallCopy, FailuresKeepTheEarlierFile) {
+  struct Case {
+    const char* name;
+    bool srcIsFolder;
+    bool srcMissing;
+    bool folderIsFile;
+    std::string expected;  // with SRC and DIR for the test's paths
+  } cases[] = {
+      {"source missing", false, true, false, "open SRC: No such file or directory"},
+      {"source unreadable as a file", true, false, false, "read SRC: Is a directory"},
+      {"a file where the folder goes", false, false, true, "mkdir DIR/in: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string src = dir / "src";
+    if (c.srcIsFolder) {
+      ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    }
+    if (!c.srcIsFolder && !c.srcMissing) writeFile(src, "new");
+    std::string dst = dir / "in/dst";
+    if (c.folderIsFile) {
+      writeFile(dir / "in", "a file");
+    } else {
+      ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);
+      writeFile(dst, "earlier");
+      chmod(dst.c_str(), 0700);
+    }
+    Status err = copyFile(src, dst, 0755);
+    ASSERT_NE(err, std::nullopt);
+    EXPECT_EQ(err->message, substitute(substitute(c.expected, "SRC", src), "DIR", dir.path));
+    if (!c.folderIsFile) {
+      EXPECT_EQ(readFile(dst), "earlier");
+      EXPECT_EQ(modeOf(dst), 0700u);
+      EXPECT_EQ(entries(dir / "in"), std::vector<std::string>{"dst"});
+    }
+  }
+}
+
+// A write that fails after part of the file went out: a file-size limit stops
+// the copy at 64 KiB in a child process, so the test's own process keeps its limits.
+TEST(InstallCopy, WriteFailingHalfWayKeepsTheEarlierFile) {
+  TempDir dir;
+  const std::string src = dir / "src", dst = dir / "dst";
+  writeFile(src, std::string(1 << 20, 'n'));
+  writeFile(dst, "earlier");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1 << 16, 1 << 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Status err = copyFile(src, dst, 0755);
+    _exit(err && err->message.find(": File too large") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy did not fail as meant";
+  EXPECT_EQ(readFile(dst), "earlier");
+  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"dst", "src"}));
+}
+
+// Writing into a running executable fails on Linux (ETXTBSY) and, on macOS,
+// kills the program when its pages change; a copy by rename does neither.
+TEST(InstallCopy, TargetThatIsRunningKeepsRunning) {
+  TempDir dir;
+  const std::string running = dir / "sleeper";
+  writeFile(running, readFile("/bin/sleep"));
+  chmod(running.c_str(), 0755);
+  writeFile(dir / "new", "replacement");
+  pid_t pid;
+  char arg0[] = "sleeper", arg1[] = "30";
+  char* argv[] = {arg0, arg1, nullptr};
+  char* envp[] = {nullptr};
+  ASSERT_EQ(posix_spawn(&pid, running.c_str(), nullptr, nullptr, argv, envp), 0);
+
+  EXPECT_EQ(errText(copyFile(dir / "new", running, 0755)), "");
+  EXPECT_EQ(readFile(running), "replacement");
+  usleep(100 * 1000);
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the running program ended";
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}

@@ -1,0 +1,214 @@
+// The download through the built executable: one link per run against a
+// scripted server on 127.0.0.1, with a HOME of the test's own and a stand-in
+// `open` that records its arguments. What lands in the download folder, what
+// reaches the log, and the proxy taken from the process's environment.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "http_server.h"
+#include "support.h"
+#include "text.h"
+
+// The cases name only the fields of a response that they change.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+// A host that is not loopback, so it goes through a proxy, yet needs no name
+// lookup and, reached directly by mistake, is this machine: nothing leaves it.
+const std::string kFar = "http://0.0.0.0:9";
+
+std::string enc(std::string_view s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+struct Bridge {
+  TempDir home;
+  Bridge() {
+    std::filesystem::create_directories(home / "bin");
+    makeExecutable(home / "bin/open", "#!/bin/sh\necho \"$@\" >>\"" + home / "opened" + "\"\n");
+  }
+  std::string downloads() const { return home / "Library/Caches/corvalith-bridge"; }
+  // Runs one link to url, named filename, with env on top of HOME and PATH.
+  std::vector<std::string> open(const std::string& url, const std::string& filename,
+                                EnvChanges env = {}) const {
+    env["HOME"] = home.path;
+    env["PATH"] = home / "bin";
+    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY",
+                             "no_proxy", "ALL_PROXY", "all_proxy"}) {
+      if (!env.count(name)) env[name] = std::nullopt;
+    }
+    RunOptions options;
+    options.env = env;
+    RunResult r =
+        runBridge({"corvalith://open?url=" + enc(url) + "&filename=" + enc(filename)}, options);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> lines = logMessages(defaultLogPath(home.path));
+    if (!lines.empty()) lines.erase(lines.begin());  // the "open request" line
+    return lines;
+  }
+  std::vector<std::string> stored() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(downloads(), ec)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string opened() const { return readFile(home / "opened"); }
+};
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST(DownloadEndToEnd, StoredFilesAndLoggedFailures) {
+  TestHttpServer server;
+  std::string cube = "solid cube\nendsolid cube\n";
+  server.route("/cube.stl", ScriptedResponse{.body = cube});
+  server.route("/packed.3mf",
+               ScriptedResponse{.headers = {"Content-Encoding: gzip"}, .body = gzipBytes(cube)});
+  server.route("/missing.stl", ScriptedResponse{.status = "404 Not Found"});
+  server.route("/teapot.stl", ScriptedResponse{.status = "418 Short and stout"});
+  for (int i = 1; i <= 10; ++i) {
+    server.route("/r" + std::to_string(i), redirectTo(302, "/r" + std::to_string(i - 1)));
+  }
+  server.route("/r0", ScriptedResponse{.body = cube});
+  struct Case {
+    std::string path, filename;
+    Lines log;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"/cube.stl", "Cube.stl", {}, {"Cube.stl"}},
+      {"/packed.3mf", "packed.3mf", {}, {"packed.3mf"}},
+      {"/r9", "chain.stl", {}, {"chain.stl"}},
+      {"/missing.stl", "m.stl", {"error: download failed: 404 Not Found"}, {}},
+      {"/teapot.stl", "t.stl", {"error: download failed: 418 Short and stout"}, {}},
+      {"/r10",
+       "c.stl",
+       {"error: download: Get \"" + server.url("/r1") + "\": stopped after 10 redirects"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    Bridge b;
+    EXPECT_EQ(b.open(server.url(c.path), c.filename), c.log) << c.path;
+    EXPECT_EQ(b.stored(), c.files) << c.path;
+    if (c.files.empty()) {
+      EXPECT_EQ(b.opened(), "") << c.path;
+    } else {
+      EXPECT_EQ(readFile(b.downloads() + "/" + c.files[0]), cube) << c.path;
+      EXPECT_EQ(b.opened(), b.downloads() + "/" + c.files[0] + "\n") << c.path;
+    }
+  }
+}
+
+TEST(DownloadEndToEnd, SecretsNeverReachTheLog) {
+  TestHttpServer server;
+  server.route("/to-closed", redirectTo(307, "http://127.0.0.1:1/x?token=second-secret"));
+  const std::string port = std::to_string(server.port());
+  struct Case {
+    std::string url;
+    std::string logged;  // the error line's start
+  } cases[] = {
+      {"http://maker:pass-secret@127.0.0.1:1/m.stl?token=first-secret",
+       "error: download: Get \"http://maker:REDACTED@127.0.0.1:1/m.stl?token=REDACTED\": "},
+      {"http://127.0.0.1:" + port + "/to-closed?token=first-secret",
+       "error: download: Get \"http://127.0.0.1:1/x?token=REDACTED\": "},
+  };
+  for (const auto& c : cases) {
+    Bridge b;
+    Lines log = b.open(c.url, "m.stl");
+    ASSERT_EQ(log.size(), 1u) << c.url;
+    EXPECT_TRUE(hasPrefix(log[0], c.logged)) << log[0];
+    std::string whole = readFile(defaultLogPath(b.home.path));
+    for (const char* secret : {"pass-secret", "first-secret", "second-secret"}) {
+      EXPECT_EQ(whole.find(secret), std::string::npos) << whole;
+    }
+    EXPECT_EQ(b.stored(), std::vector<std::string>{});
+  }
+}
+
+TEST(DownloadEndToEnd, ProxyFromTheEnvironment) {
+  TestHttpServer proxy;
+  TestHttpServer other;
+  TestHttpServer origin;
+  proxy.route("/cube.stl", ScriptedResponse{.body = "through the proxy"});
+  other.route("/cube.stl", ScriptedResponse{.body = "through the other proxy"});
+  origin.route("/cube.stl", ScriptedResponse{.body = "direct"});
+  std::string proxyAddr = "127.0.0.1:" + std::to_string(proxy.port());
+  std::string otherAddr = "http://127.0.0.1:" + std::to_string(other.port());
+  struct Case {
+    const char* name;
+    std::string url;
+    EnvChanges env;
+    std::string stored;
+  } cases[] = {
+      {"upper case", kFar + "/cube.stl", {{"HTTP_PROXY", proxyAddr}}, "through the proxy"},
+      {"lower case", kFar + "/cube.stl", {{"http_proxy", proxyAddr}}, "through the proxy"},
+      {"upper before lower",
+       kFar + "/cube.stl",
+       {{"HTTP_PROXY", proxyAddr}, {"http_proxy", otherAddr}},
+       "through the proxy"},
+      {"ALL_PROXY is not used, loopback never proxied",
+       origin.url("/cube.stl"),
+       {{"ALL_PROXY", otherAddr}, {"HTTP_PROXY", otherAddr}, {"NO_PROXY", ""}},
+       "direct"},
+      {"the https proxy is not for http",
+       kFar + "/cube.stl",
+       {{"HTTPS_PROXY", otherAddr}, {"HTTP_PROXY", proxyAddr}},
+       "through the proxy"},
+  };
+  for (auto& c : cases) {
+    Bridge b;
+    EXPECT_EQ(b.open(c.url, "cube.stl", c.env), Lines{}) << c.name;
+    EXPECT_EQ(readFile(b.downloads() + "/cube.stl"), c.stored) << c.name;
+  }
+  for (const auto& req : proxy.requests()) EXPECT_EQ(req.target, kFar + "/cube.stl");
+  EXPECT_TRUE(other.requests().empty());
+}
+
+TEST(DownloadEndToEnd, NoProxyFromTheEnvironment) {
+  TestHttpServer proxy;
+  TestHttpServer origin;
+  proxy.route("/cube.stl", ScriptedResponse{.body = "through the proxy"});
+  origin.route("/cube.stl", ScriptedResponse{.body = "direct"});
+  // 0.0.0.0 is not loopback, so a proxy applies, yet a direct connection to it
+  // reaches the origin server on this machine.
+  const std::string port = std::to_string(origin.port());
+  const std::string url = "http://0.0.0.0:" + port + "/cube.stl";
+  const std::string proxyAddr = "127.0.0.1:" + std::to_string(proxy.port());
+  struct Case {
+    EnvChanges env;
+    std::string stored;
+  } cases[] = {
+      {{}, "through the proxy"},
+      {{{"NO_PROXY", "0.0.0.0"}}, "direct"},
+      {{{"no_proxy", "0.0.0.0"}}, "direct"},
+      {{{"NO_PROXY", "example.com, 0.0.0.0/8"}}, "direct"},
+      {{{"NO_PROXY", "*"}}, "direct"},
+      {{{"NO_PROXY", "0.0.0.0:" + port}}, "direct"},
+      {{{"NO_PROXY", "0.0.0.0:1"}}, "through the proxy"},
+      {{{"NO_PROXY", "example.com"}}, "through the proxy"},
+  };
+  for (auto& c : cases) {
+    c.env["HTTP_PROXY"] = proxyAddr;
+    Bridge b;
+    EXPECT_EQ(b.open(url, "cube.stl", c.env), Lines{});
+    EXPECT_EQ(readFile(b.downloads() + "/cube.stl"), c.stored)
+        << (c.env.size() > 1 ? c.env.begin()->first + "=" + *c.env.begin()->second : "none");
+  }
+  for (const auto& req : proxy.requests()) EXPECT_EQ(req.target, url);
+}

@@ -1,0 +1,344 @@
+// End-to-end checks of `corvalith-bridge --install` through the built executable
+// with a HOME of the test's own: the bundle's layout and modes, reinstalls, the
+// ways the program can be started, the failure texts, and the registration step
+// watched through the test build of the program and a fake tool.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bundle_icon.h"
+#include "install.h"
+#include "support.h"
+
+namespace {
+
+const char kFollowUp[] = "You can now use \"Open in Bambu Studio\" from Corvalith.\n";
+
+unsigned modeOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return st.st_ino;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+unsigned currentUmask() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// Every path under dir, relative to it, sorted.
+std::vector<std::string> tree(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    out.push_back(std::filesystem::relative(e.path(), dir).string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Bundle {
+  TempDir home;
+  std::string app() const { return home / "Applications/Corvalith Bridge.app"; }
+  std::string exe() const { return app() + "/Contents/MacOS/corvalith-bridge"; }
+  std::string plist() const { return app() + "/Contents/Info.plist"; }
+  std::string icon() const { return app() + "/Contents/Resources/AppIcon.icns"; }
+  std::string success() const {
+    return "Installed Corvalith Bridge at " + exe() + "\n" + kFollowUp;
+  }
+
+  RunResult install(const std::vector<std::string>& args = {"--install"},
+                    RunOptions options = {}) const {
+    options.env.emplace("HOME", home.path);
+    return runBridge(args, options);
+  }
+  // A copy of the built program that differs from it in its last bytes, which
+  // the loader never reads.
+  std::string otherCopy(const std::string& name) const {
+    mkdir((home / "other").c_str(), 0755);
+    const std::string path = home / ("other/" + name);
+    makeExecutable(path, readFile(bridgeExe()) + "another build");
+    return path;
+  }
+};
+
+// The whole bundle as a first install leaves it, with nothing logged.
+void expectInstalledFrom(const Bundle& b, const std::string& source) {
+  const unsigned mask = currentUmask();
+  EXPECT_EQ(readFile(b.exe()), readFile(source));
+  EXPECT_EQ(modeOf(b.exe()), 0755u);
+  EXPECT_EQ(readFile(b.plist()), kInfoPlist);
+  EXPECT_EQ(modeOf(b.plist()), 0644 & ~mask);
+  EXPECT_EQ(readFile(b.icon()), bundleIcon());
+  EXPECT_EQ(modeOf(b.icon()), 0644 & ~mask);
+  for (const char* dir : {"", "/Contents", "/Contents/MacOS", "/Contents/Resources"}) {
+    EXPECT_EQ(modeOf(b.app() + dir), 0755 & ~mask) << dir;
+  }
+  EXPECT_FALSE(exists(b.home / "Library")) << "the install read or wrote the settings folder";
+}
+
+}  // namespace
+
+TEST(InstallBundle, FirstInstallBuildsTheBundle) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"--install", {"--install"}},
+      {"install", {"install"}},
+      {"blanks around it", {" \t--install\n"}},
+      {"a second argument is ignored", {"--install", "corvalith://open?url=x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bundle b;
+    RunResult r = b.install(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, b.success());
+    EXPECT_EQ(r.err, "");
+    expectInstalledFrom(b, bridgeExe());
+    EXPECT_EQ(tree(b.home.path),
+              (std::vector<std::string>{
+                  "Applications", "Applications/Corvalith Bridge.app",
+                  "Applications/Corvalith Bridge.app/Contents",
+                  "Applications/Corvalith Bridge.app/Contents/Info.plist",
+                  "Applications/Corvalith Bridge.app/Contents/MacOS",
+                  "Applications/Corvalith Bridge.app/Contents/MacOS/corvalith-bridge",
+                  "Applications/Corvalith Bridge.app/Contents/Resources",
+                  "Applications/Corvalith Bridge.app/Contents/Resources/AppIcon.icns"}));
+  }
+}
+
+TEST(InstallBundle, NeverReadsSettingsNorWritesTheLog) {
+  Bundle b;
+  const std::string settings = b.home / "Library/Application Support/corvalith-bridge";
+  std::filesystem::create_directories(settings);
+  writeFile(settings + "/config.json", "{\"log_file\": \"" + (b.home / "named.log") + "\"}");
+  RunResult r = b.install();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, b.success());
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists(b.home / "named.log"));
+  EXPECT_FALSE(exists(defaultLogPath(b.home.path)));
+}
+
+TEST(InstallBundle, StartedByLinkOrRelativePath) {
+  struct Case {
+    const char* name;
+    std::string exe;  // relative to the folder of the copy, or a link there
+    bool link;
+  } cases[] = {
+      {"through a symbolic link", "cb-link", true},
+      {"relative with ./", "./corvalith-bridge", false},
+      {"relative without ./", "corvalith-bridge", false},
+      {"relative with ..", "../other/corvalith-bridge", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bundle b;
+    const std::string copy = b.otherCopy("corvalith-bridge");
+    RunOptions options;
+    options.cwd = b.home / "other";
+    if (c.link) {
+      ASSERT_EQ(symlink(copy.c_str(), (b.home / "other/cb-link").c_str()), 0);
+    }
+    options.exe = c.exe;
+    RunResult r = b.install({"--install"}, options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, b.success());
+    expectInstalledFrom(b, copy);
+    EXPECT_TRUE(exists(copy));
+  }
+}
+
+TEST(InstallBundle, SecondInstallReplacesTheProgramAndKeepsFileModes) {
+  Bundle b;
+  ASSERT_EQ(b.install().status, 0);
+  chmod(b.plist().c_str(), 0600);
+  chmod(b.icon().c_str(), 0640);
+  chmod(b.exe().c_str(), 0700);
+  writeFile(b.plist(), "stale");
+  writeFile(b.icon(), "stale");
+
+  const std::string copy = b.otherCopy("corvalith-bridge");
+  RunOptions options;
+  options.exe = copy;
+  RunResult r = b.install({"--install"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, b.success());
+  EXPECT_EQ(readFile(b.exe()), readFile(copy));
+  EXPECT_EQ(modeOf(b.exe()), 0755u);
+  EXPECT_EQ(readFile(b.plist()), kInfoPlist);
+  EXPECT_EQ(modeOf(b.plist()), 0600u);
+  EXPECT_EQ(readFile(b.icon()), bundleIcon());
+  EXPECT_EQ(modeOf(b.icon()), 0640u);
+  EXPECT_EQ(tree(b.app() + "/Contents/MacOS"), std::vector<std::string>{"corvalith-bridge"});
+}
+
+// Run by the installed copy itself, under its own path or another text for it:
+// the same file must never be rewritten, only its mode set.
+TEST(InstallBundle, InstalledCopyInstallingItselfOnlySetsTheMode) {
+  struct Case {
+    const char* name;
+    bool viaLinkedHome;  // HOME names the same folder through a symbolic link
+  } cases[] = {
+      {"same path", false},
+      {"same file under another path", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bundle b;
+    ASSERT_EQ(b.install().status, 0);
+    const std::string before = readFile(b.exe());
+    const ino_t inode = inodeOf(b.exe());
+    chmod(b.exe().c_str(), 0700);
+    writeFile(b.plist(), "stale");
+    writeFile(b.icon(), "stale");
+
+    TempDir links;
+    std::string home = b.home.path;
+    if (c.viaLinkedHome) {
+      home = links / "home";
+      ASSERT_EQ(symlink(b.home.path.c_str(), home.c_str()), 0);
+    }
+    RunOptions options;
+    options.exe = b.exe();
+    options.env["HOME"] = home;
+    RunResult r = runBridge({"--install"}, options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Installed Corvalith Bridge at " + home +
+                         "/Applications/Corvalith Bridge.app/Contents/MacOS/corvalith-bridge\n" +
+                         kFollowUp);
+    EXPECT_EQ(inodeOf(b.exe()), inode) << "the running program was replaced";
+    EXPECT_EQ(readFile(b.exe()), before);
+    EXPECT_EQ(modeOf(b.exe()), 0755u);
+    EXPECT_EQ(readFile(b.plist()), kInfoPlist);
+    EXPECT_EQ(readFile(b.icon()), bundleIcon());
+  }
+}
+
+TEST(InstallBundle, HomeMissing) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> home;
+  } cases[] = {
+      {"HOME unset", std::nullopt},
+      {"HOME empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    RunOptions options;
+    options.cwd = cwd.path;
+    options.env["HOME"] = c.home;
+    RunResult r = runBridge({"--install"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Install failed: resolve home dir: $HOME is not defined\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(tree(cwd.path), std::vector<std::string>{});
+  }
+}
+
+// A step that fails names itself and its cause; what went before stays.
+TEST(InstallBundle, FailingStepsReportTheirPrefix) {
+  struct Case {
+    const char* name;
+    const char* blocked;  // made a file where the bundle needs a folder
+    const char* error;    // after "Install failed: ", with APP for the bundle folder
+    std::vector<const char*> left;
+  } cases[] = {
+      {"a file in place of the MacOS folder",
+       "Contents/MacOS",
+       "copy binary: mkdir APP/Contents/MacOS: Not a directory",
+       {}},
+      {"a file in place of the Resources folder",
+       "Contents/Resources",
+       "create Resources dir: mkdir APP/Contents/Resources: Not a directory",
+       {"Contents/MacOS/corvalith-bridge", "Contents/Info.plist"}},
+      {"a folder in place of the property list",
+       "Contents/Info.plist/x",
+       "write Info.plist: open APP/Contents/Info.plist: Is a directory",
+       {"Contents/MacOS/corvalith-bridge"}},
+      {"a folder in place of the icon",
+       "Contents/Resources/AppIcon.icns/x",
+       "write app icon: open APP/Contents/Resources/AppIcon.icns: Is a directory",
+       {"Contents/MacOS/corvalith-bridge", "Contents/Info.plist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bundle b;
+    const std::string blocked = b.app() + "/" + c.blocked;
+    std::filesystem::create_directories(std::filesystem::path(blocked).parent_path());
+    writeFile(blocked, "in the way");
+    RunResult r = b.install();
+    std::string error = c.error;
+    error.replace(error.find("APP"), 3, b.app());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Install failed: " + error + "\n");
+    EXPECT_EQ(r.err, "");
+    for (const char* path : c.left) EXPECT_TRUE(exists(b.app() + "/" + path)) << path;
+    if (c.left.empty()) {
+      EXPECT_FALSE(exists(b.plist()));
+    }
+  }
+}
+
+TEST(InstallBundle, RegistrationToolRunsWithTheBundleFolder) {
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: no tool at the path
+  } cases[] = {
+      {"tool succeeds", "exit 0"},
+      {"tool fails", "exit 7"},
+      {"tool missing", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bundle b;
+    TempDir tools;
+    const std::string tool = tools / "lsregister", record = tools / "args";
+    if (c.script) {
+      // Sleeps before it writes, so the record exists only if the install waited.
+      makeExecutable(tool, "#!/bin/sh\nsleep 0.3\nprintf '%s\\n' \"$0\" \"$@\" > '" + record +
+                               "'\n" + c.script + "\n");
+    }
+    RunOptions options;
+    options.exe = CORVALITH_BRIDGE_TESTHOOKS_EXE;
+    options.env["CORVALITH_TEST_LSREGISTER"] = tool;
+    RunResult r = b.install({"--install"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, b.success());
+    EXPECT_EQ(r.err, "");
+    if (c.script) {
+      EXPECT_EQ(readFile(record), tool + "\n-f\n" + b.app() + "\n");
+    }
+  }
+}
+
+// The product has no way to run another registration tool.
+TEST(InstallBundle, ProductIgnoresTheTestToolVariable) {
+  Bundle b;
+  TempDir tools;
+  const std::string tool = tools / "lsregister";
+  makeExecutable(tool, "#!/bin/sh\ntouch '" + (tools / "ran") + "'\n");
+  RunOptions options;
+  options.env["CORVALITH_TEST_LSREGISTER"] = tool;
+  RunResult r = b.install({"--install"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(exists(tools / "ran"));
+}
