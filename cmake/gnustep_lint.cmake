@@ -1,0 +1,41 @@
+# Compiles src/listener_mac.mm against GNUstep with clang++ (g++ rejects
+# @autoreleasepool), ahead of a small header that declares what GNUstep lacks,
+# and drives its delegate through a shim of the Apple event classes. A lint
+# only: AppKit's real behaviour is checked on macOS alone.
+if(NOT CMAKE_OBJCXX_COMPILER)
+  set(CMAKE_OBJCXX_COMPILER ${CORVALITH_CLANGXX})
+endif()
+enable_language(OBJCXX)
+
+execute_process(COMMAND ${CORVALITH_GNUSTEP_CONFIG} --objc-flags
+  OUTPUT_VARIABLE gnustep_objc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CORVALITH_GNUSTEP_CONFIG} --gui-libs
+  OUTPUT_VARIABLE gnustep_gui_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(gnustep_objc_flags UNIX_COMMAND "${gnustep_objc_flags}")
+separate_arguments(gnustep_gui_libs UNIX_COMMAND "${gnustep_gui_libs}")
+# The build tracks header dependencies itself and picks its own optimisation.
+list(REMOVE_ITEM gnustep_objc_flags -MMD -MP -g -O2 -I.)
+
+# The GNU Objective-C runtime's headers live in GCC's own include folder, which
+# clang does not search; after everything else, so clang's intrinsics win.
+find_program(CORVALITH_GCC gcc REQUIRED)
+execute_process(COMMAND ${CORVALITH_GCC} -print-file-name=include
+  OUTPUT_VARIABLE gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+set(gnustep_lint_options
+  -fobjc-runtime=gcc ${gnustep_objc_flags} -idirafter ${gcc_include}
+  -include ${CMAKE_CURRENT_SOURCE_DIR}/lint/gnustep_compat.h -Wall -Wextra -Werror)
+
+add_library(listener_mac_lint OBJECT src/listener_mac.mm)
+target_include_directories(listener_mac_lint PRIVATE src)
+target_compile_options(listener_mac_lint PRIVATE ${gnustep_lint_options})
+
+if(CORVALITH_TESTS)
+  add_executable(listener_mac_driver lint/listener_mac_driver.mm)
+  target_include_directories(listener_mac_driver PRIVATE src)
+  target_compile_options(listener_mac_driver PRIVATE ${gnustep_lint_options})
+  target_link_libraries(listener_mac_driver PRIVATE listener_mac_lint ${gnustep_gui_libs})
+  add_test(NAME ListenerMacLint.DelegateHandlesGetURLEvents COMMAND listener_mac_driver)
+  # GNUstep can stop in a modal panel on a fault; a bounded run fails instead.
+  set_tests_properties(ListenerMacLint.DelegateHandlesGetURLEvents PROPERTIES TIMEOUT 30)
+endif()
