@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 200 && !serverAnswers(port); ++i) usleep(20000);
 
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/model.stl";
-  const std::string link = "corvalith://open?url=http%3A%2F%2F127.0.0.1%3A" +
-                           std::to_string(port) + "%2Fmodel.stl&filename=model.stl";
+  const std::string link = "corvalith://open?url=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port) +
+                           "%2Fmodel.stl&filename=model.stl";
   RunOptions env;
   env.env = {{"HOME", home}, {"PATH", bin + ":/usr/bin:/bin"}, {"TMPDIR", work.path}};
   RunOptions script = env;

@@ -67,7 +67,9 @@ std::string escape(std::string_view s, Part part) {
   return out;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
 
 // Decodes the escapes of one part; the reason on failure names the fault.
 std::optional<std::string> unescape(std::string_view s, Part part, std::string* reason) {
@@ -330,9 +332,13 @@ Result<URL> parseURL(std::string_view raw) {
   return success(std::move(u));
 }
 
-std::string urlString(const URL& u) { return format(u, false); }
+std::string urlString(const URL& u) {
+  return format(u, false);
+}
 
-std::string urlStringWithSecrets(const URL& u) { return format(u, true); }
+std::string urlStringWithSecrets(const URL& u) {
+  return format(u, true);
+}
 
 Query parseQuery(std::string_view rawQuery) {
   Query q;

@@ -28,11 +28,11 @@ struct RecordedRequest {
 };
 
 struct ScriptedResponse {
-  std::string status = "200 OK";     // the status line after "HTTP/1.1 "
-  std::vector<std::string> headers;  // "Name: value" lines
-  std::string body;
+  std::string status = "200 OK";       // the status line after "HTTP/1.1 "
+  std::vector<std::string> headers{};  // "Name: value" lines
+  std::string body{};
   bool contentLength = true;            // add a Content-Length of the body's size
-  std::string raw;                      // when not empty, sent byte for byte instead of all above
+  std::string raw{};                    // when not empty, sent byte for byte instead of all above
   int stallMs = 0;                      // pause before the first byte
   size_t trickleBytes = 0;              // when set, the body goes out in pieces of this size...
   int trickleMs = 0;                    // ...with this pause before each

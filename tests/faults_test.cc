@@ -1,0 +1,212 @@
+// Broken environments and hostile links through the built executable: every
+// failing way of an open request keeps its secrets out of the log, and faults
+// of the disk, the folders and the server end with their error and lose
+// nothing that was already stored.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "http_server.h"
+#include "support.h"
+#include "text.h"
+
+namespace {
+
+const char kToken[] = "s3cr3t-t0ken";
+const char kPassword[] = "pa55-w0rd";
+
+std::string enc(std::string_view s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// A HOME with a fake `open` on PATH and no proxy in the environment.
+struct Home {
+  TempDir dir;
+  Home() {
+    std::filesystem::create_directories(dir / "bin");
+    makeExecutable(dir / "bin/open", "#!/bin/sh\nexit 0\n");
+  }
+  std::string downloads() const { return dir / "Library/Caches/corvalith-bridge"; }
+  std::string settings() const { return dir / "Library/Application Support/corvalith-bridge"; }
+  void writeConfig(const std::string& json) const {
+    std::filesystem::create_directories(settings());
+    writeFile(settings() + "/config.json", json);
+  }
+  RunOptions options(EnvChanges extra = {}) const {
+    RunOptions o;
+    o.env = {{"HOME", dir.path}, {"PATH", dir / "bin"}};
+    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY",
+                             "no_proxy", "ALL_PROXY", "all_proxy"}) {
+      o.env[name] = std::nullopt;
+    }
+    for (auto& [k, v] : extra) o.env[k] = v;
+    return o;
+  }
+  RunResult run(const std::string& link, EnvChanges extra = {}) const {
+    return runBridge({link}, options(std::move(extra)));
+  }
+  std::vector<std::string> log() const { return logMessages(defaultLogPath(dir.path)); }
+};
+
+std::string linkTo(const std::string& url, const std::string& extra = "") {
+  return "corvalith://open?url=" + enc(url) + extra;
+}
+
+// "http://maker:PASSWORD@127.0.0.1:PORT" + path + "?token=TOKEN"
+std::string secretURL(const std::string& hostPort, const std::string& path) {
+  return std::string("http://maker:") + kPassword + "@" + hostPort + path + "?a=1&token=" + kToken;
+}
+
+}  // namespace
+
+TEST(Faults, NoFailingPathLeaksTheTokenOrThePassword) {
+  TestHttpServer server;
+  const std::string local = "127.0.0.1:" + std::to_string(server.port());
+  server.route("/missing.stl", ScriptedResponse{.status = "404 Not Found"});
+  server.route("/to-ftp", redirectTo(302, std::string("ftp://u:") + kPassword +
+                                              "@127.0.0.1/m.stl?token=" + kToken));
+  server.route("/to-closed", redirectTo(307, secretURL("127.0.0.1:1", "/m.stl")));
+  server.route("/loop", redirectTo(302, secretURL(local, "/loop")));
+  server.route("/reset.stl",
+               ScriptedResponse{.body = std::string(1 << 16, 'x'), .cutAfter = 100, .reset = true});
+  server.route("/bad.gz", ScriptedResponse{.headers = {"Content-Encoding: gzip"}, .body = "junk"});
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+
+  struct Case {
+    const char* name;
+    std::string link;
+    EnvChanges env;
+    std::string error;  // the start of the last log line
+  } cases[] = {
+      {"link that does not parse",
+       std::string("corvalith://op en?url=x&token=") + kToken + "&p=" + kPassword,
+       {},
+       "error: parse url: parse \"REDACTED\": "},
+      {"wrong scheme",
+       std::string("https://u:") + kPassword + "@open?token=" + kToken,
+       {},
+       "error: unexpected scheme: https"},
+      {"not http",
+       linkTo(std::string("ftp://u:") + kPassword + "@127.0.0.1/m?token=" + kToken),
+       {},
+       "error: unsupported url: ftp://u:REDACTED@127.0.0.1/m?token=REDACTED"},
+      {"download URL that does not parse",
+       linkTo(secretURL("bad host", "/m.stl")),
+       {},
+       "error: request: parse \"REDACTED\": "},
+      {"connection refused",
+       linkTo(secretURL("127.0.0.1:1", "/m.stl")),
+       {},
+       "error: download: Get \"http://maker:REDACTED@127.0.0.1:1/m.stl?a=1&token=REDACTED\": "},
+      {"error status",
+       linkTo(secretURL(local, "/missing.stl")),
+       {},
+       "error: download failed: 404 Not Found"},
+      {"redirect to another scheme", linkTo(secretURL(local, "/to-ftp")), {}, "error: download: "},
+      {"redirect to a closed port",
+       linkTo(secretURL(local, "/to-closed")),
+       {},
+       "error: download: Get \"http://maker:REDACTED@127.0.0.1:1/m.stl?a=1&token=REDACTED\": "},
+      {"redirect loop", linkTo(secretURL(local, "/loop")), {}, "error: download: Get \""},
+      {"reset mid-body", linkTo(secretURL(local, "/reset.stl")), {}, "error: save file: "},
+      {"broken gzip", linkTo(secretURL(local, "/bad.gz")), {}, "error: save file: "},
+      {"name too long",
+       linkTo(secretURL(local, "/cube.stl"), "&filename=" + std::string(300, 'n')),
+       {},
+       "error: create file: "},
+      {"slicer that cannot start",
+       linkTo(secretURL(local, "/cube.stl"), "&slicer=broken"),
+       {{"CORVALITH_SLICER_BROKEN", "/nonexistent/slicer"}},
+       "error: fork/exec /nonexistent/slicer: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    RunResult r = home.run(c.link, c.env);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> log = home.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(hasPrefix(log.back(), c.error)) << log.back();
+    const std::string everything = readFile(defaultLogPath(home.dir.path)) + r.out + r.err;
+    EXPECT_EQ(everything.find(kToken), std::string::npos) << everything;
+    EXPECT_EQ(everything.find(kPassword), std::string::npos) << everything;
+  }
+}
+
+TEST(Faults, FileSizeLimitDuringTheBodyKeepsWhatWasWritten) {
+  TestHttpServer server;
+  server.route("/big.stl", ScriptedResponse{.body = std::string(256 * 1024, 'b')});
+  Home home;
+  // dash counts ulimit -f in blocks of 512 bytes: the limit is 16 KiB.
+  RunOptions o = home.options();
+  o.exe = "/bin/sh";
+  RunResult r = runBridge(
+      {"-c", "ulimit -f 32 && exec \"$0\" \"$1\"", bridgeExe(), linkTo(server.url("/big.stl"))}, o);
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> log = home.log();
+  ASSERT_EQ(log.size(), 2u);
+  const std::string target = home.downloads() + "/big.stl";
+  EXPECT_TRUE(hasPrefix(log[1], "error: save file: ")) << log[1];
+  EXPECT_NE(log[1].find("File too large"), std::string::npos) << log[1];
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0) << "the partial file stays";
+  EXPECT_EQ(st.st_size, 16 * 1024);
+  EXPECT_EQ(readFile(target), std::string(16 * 1024, 'b'));
+}
+
+TEST(Faults, FoldersInTheWay) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  const std::string link = linkTo(server.url("/cube.stl"));
+
+  // The download folder replaced by a file: nothing is written anywhere.
+  Home blocked;
+  std::filesystem::create_directories(blocked.dir / "Library/Caches");
+  writeFile(blocked.downloads(), "a file");
+  blocked.run(link);
+  EXPECT_EQ(blocked.log().back(),
+            "error: create download dir: mkdir " + blocked.downloads() + ": Not a directory");
+  EXPECT_EQ(readFile(blocked.downloads()), "a file");
+
+  // A file where the log's folder should be: the lines go to standard error
+  // and the request still completes.
+  Home noLog;
+  writeFile(noLog.dir / "logs", "a file");
+  noLog.writeConfig(R"({"log_file": ")" + noLog.dir / "logs/bridge.log" + R"("})");
+  RunResult r = noLog.run(link);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(" open request slicer= url=" + server.url("/cube.stl")), std::string::npos)
+      << r.err;
+  EXPECT_EQ(readFile(noLog.downloads() + "/cube.stl"), "solid cube\n");
+  EXPECT_EQ(readFile(noLog.dir / "logs"), "a file");
+}
+
+TEST(Faults, WithoutHomeOrTmpdirEverythingGoesUnderTmp) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  // A name of this run's own, so that the shared folder's other files are left alone.
+  TempDir unique;
+  const std::string name = "faults-" + unique.path.substr(unique.path.rfind('/') + 1) + ".stl";
+  Home home;
+  RunOptions o = home.options({{"HOME", std::nullopt}, {"TMPDIR", std::nullopt}});
+  RunResult r = runBridge({linkTo(server.url("/cube.stl"), "&filename=" + name)}, o);
+  EXPECT_EQ(r.status, 0);
+  const std::string stored = "/tmp/corvalith-bridge/" + name;
+  EXPECT_EQ(readFile(stored), "solid cube\n");
+  std::filesystem::remove(stored);
+  EXPECT_NE(readFile("/tmp/corvalith-bridge/bridge.log").find("filename=" + name),
+            std::string::npos);
+}
