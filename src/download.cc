@@ -33,15 +33,33 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // bound, the real limits are timed by the progress callback.
 constexpr long kOuterConnectLimitMs = 40000;
 
-// One handle for the process, reset per download, so that its connection pool
-// lets a listener reuse kept-alive connections from one link to the next.
-CURL* sharedHandle() {
-  static CURL* handle = [] {
+// The connection pool of the process, so that a listener reuses kept-alive
+// connections from one link to the next.
+CURLSH* sharedConnections() {
+  static CURLSH* share = [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    return curl_easy_init();
+    CURLSH* s = curl_share_init();
+    if (s) curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    return s;
   }();
-  return handle;
+  return share;
 }
+
+// A fresh easy handle for every request, over the shared pool. libcurl 7.88
+// keeps the last response's header state on a handle across curl_easy_reset,
+// and a response that then opens with a folded header line makes it read
+// freed memory; a new handle starts clean and costs nothing measurable.
+struct EasyHandle {
+  CURL* curl = nullptr;
+  EasyHandle() {
+    if (sharedConnections()) curl = curl_easy_init();
+  }
+  ~EasyHandle() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+  EasyHandle(const EasyHandle&) = delete;
+  EasyHandle& operator=(const EasyHandle&) = delete;
+};
 
 // libcurl sends no User-Agent of its own; servers commonly refuse requests
 // without one, so the client's own product token goes out.
@@ -304,6 +322,7 @@ CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const Header
   auto must = [&rc](CURLcode r) {
     if (rc == CURLE_OK && r != CURLE_OK) rc = r;
   };
+  must(curl_easy_setopt(curl, CURLOPT_SHARE, sharedConnections()));
   must(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer));
   must(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
   must(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
@@ -379,9 +398,9 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     Millis remaining = options.overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
     if (remaining.count() <= 0) return clientError("Operation timed out");
 
-    CURL* curl = sharedHandle();
+    EasyHandle handle;
+    CURL* curl = handle.curl;
     if (!curl) return clientError(curl_easy_strerror(CURLE_FAILED_INIT));
-    curl_easy_reset(curl);
 
     HeaderList headers;
     std::string referer = previous ? refererFor(*previous, current) : "";

@@ -616,3 +616,20 @@ TEST(DownloadTls, VerifiesTheServerAndDropsRefererToHttp) {
   EXPECT_NE(err.find("certificate"), std::string::npos) << err;
   EXPECT_FALSE(present(f.target));
 }
+
+// A response whose header block opens with a folded line, after an earlier
+// download in the same process, once made libcurl read freed header memory
+// (seen under AddressSanitizer). Each request now starts on a clean handle.
+TEST(DownloadConnections, FoldedHeaderAfterAnEarlierDownload) {
+  TestHttpServer server;
+  server.route("/first", raw("HTTP/1.1 404 Not Found\r\nX-A: one\r\n\r\n"));
+  server.route("/folded", raw(std::string("HTTP/1.1 302\n Fudno\rLocation:1.1 4014\xff$8ou*: "
+                                          "ftnd\xb6\nLocto\xa1in:\n\r\n")));
+  Fetch first;
+  EXPECT_EQ(errorText(first.run(server.url("/first"))), "download failed: 404 Not Found");
+  Fetch folded;
+  Status err = folded.run(server.url("/folded?token=t"));
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->message.find("token=t"), std::string::npos) << err->message;
+  EXPECT_FALSE(present(folded.target));
+}

@@ -96,6 +96,11 @@ StatusLine parseStatusLine(std::string_view line) {
   status.code = code;
   if (hasPrefix(version, "1.")) {
     status.text = std::string(rest);
+    // A bare carriage return inside the line is read as a blank, as HTTP/1.1
+    // allows, so that the text quoted in an error stays on one line.
+    for (char& c : status.text) {
+      if (c == '\r') c = ' ';
+    }
   } else {
     status.text = std::string(rest.substr(0, 3)) + " " + std::string(standardReasonPhrase(code));
   }

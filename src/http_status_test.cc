@@ -14,6 +14,7 @@ TEST(HttpStatusLine, TextAsSentOrFromTheTable) {
       {"HTTP/1.1 404 Gone  Fishing \r\n", 404, "404 Gone  Fishing "},
       {"HTTP/1.1 404\r\n", 404, "404"},
       {"HTTP/1.0 200 OK\n", 200, "200 OK"},
+      {"HTTP/1.1 302 Fo\rund\r\n", 302, "302 Fo und"},
       {"HTTP/1.1  502 Bad Gateway\r\n", 502, "502 Bad Gateway"},
       {"HTTP/2 404 \r\n", 404, "404 Not Found"},
       {"HTTP/2 418 \r\n", 418, "418 I'm a teapot"},

@@ -1,0 +1,62 @@
+// The gzip decoder gives the same bytes and the same verdict however the body
+// is cut into pieces, and decodes what zlib encodes back to the original.
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "gzip.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+struct Outcome {
+  std::string out;
+  bool ok = true;
+};
+
+Outcome decode(std::string_view in, size_t piece) {
+  Outcome o;
+  GzipDecoder d;
+  GzipSink sink = [&](std::string_view s) -> Status {
+    o.out.append(s);
+    return std::nullopt;
+  };
+  for (size_t i = 0; i < in.size() && o.ok; i += piece) {
+    if (d.feed(in.substr(i, piece), sink)) o.ok = false;
+  }
+  if (o.ok && d.finish()) o.ok = false;
+  return o;
+}
+
+std::string gzip(std::string_view data) {
+  z_stream zs{};
+  check(deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+  std::string out(deflateBound(&zs, data.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  check(deflate(&zs, Z_FINISH) == Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  Outcome whole = decode(in, in.size() + 1);
+  Outcome split = decode(in, 1 + size % 7);
+  check(whole.ok == split.ok);
+  if (whole.ok) check(whole.out == split.out);
+
+  Outcome back = decode(gzip(in), 1 + size % 13);
+  check(back.ok && back.out == in);
+  return 0;
+}

@@ -1,0 +1,115 @@
+// Whatever a server answers, the download ends with a one-line error or a
+// stored body, never a crash, and never quotes the token of the URL it asked
+// for. Each input is sent byte for byte as the whole response by a server on
+// 127.0.0.1, which then closes the connection.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "download.h"
+#include "error.h"
+
+namespace {
+
+struct Server {
+  int listenFd = -1;
+  int port = 0;
+  std::mutex mu;
+  std::string response;
+
+  Server() {
+    listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listenFd, 16) != 0 ||
+        getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      std::abort();
+    }
+    port = ntohs(addr.sin_port);
+    std::thread([this] { serve(); }).detach();
+  }
+
+  void serve() {
+    for (;;) {
+      int c = accept(listenFd, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string request;
+      char buf[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        pollfd p{c, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) break;
+        ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<size_t>(n));
+      }
+      std::string out;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        out = response;
+      }
+      for (size_t sent = 0; sent < out.size();) {
+        ssize_t n = send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+      }
+      close(c);
+    }
+  }
+};
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Server server;
+  static std::string dir = [] {
+    std::string d = "/tmp/cvb-http-fuzz-XXXXXX";
+    check(mkdtemp(d.data()) != nullptr);
+    return d;
+  }();
+  {
+    std::lock_guard<std::mutex> lock(server.mu);
+    server.response.assign(reinterpret_cast<const char*>(data), size);
+  }
+  const std::string target = dir + "/model.stl";
+  unlink(target.c_str());
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(server.port) + "/m.stl?token=FUZZSECRET";
+
+  DownloadOptions options;
+  options.overall = std::chrono::milliseconds(3000);
+  ProxyEnv noProxy;
+  options.proxy = &noProxy;
+  Status err = downloadFileWith(url, target, options);
+
+  struct stat st;
+  const bool stored = stat(target.c_str(), &st) == 0;
+  if (!err) {
+    check(stored);
+    return 0;
+  }
+  const std::string& text = err->message;
+  check(!text.empty());
+  check(text.find('\n') == std::string::npos && text.find('\r') == std::string::npos);
+  check(text.find("FUZZSECRET") == std::string::npos);
+  // No file unless the body had begun: a refused status or a failed request
+  // leaves nothing behind.
+  if (text.rfind("download failed: ", 0) == 0 || text.rfind("download: ", 0) == 0) {
+    check(!stored);
+  }
+  return 0;
+}
