@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "support.h"
+
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
@@ -175,22 +177,6 @@ Run best(const std::vector<std::string>& args, const std::string& out,
   return b;
 }
 
-// Percent-encodes a query value.
-std::string encode(const std::string& s) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,7 +227,7 @@ int main(int argc, char** argv) {
   for (const char* kind : {"plain", "gzip"}) {
     for (size_t mib : sizes) {
       std::string url = base + "/" + kind + "/" + std::to_string(mib);
-      std::string link = "corvalith://open?filename=body.bin&url=" + encode(url);
+      std::string link = "corvalith://open?filename=body.bin&url=" + percentEncode(url);
       Run ours = best({CORVALITH_BRIDGE_EXE, link}, stored, bridgeEnv);
       std::vector<std::string> curlArgs = {"curl", "-s", "-o", out, url};
       if (std::string(kind) == "gzip") curlArgs.insert(curlArgs.begin() + 1, "--compressed");

@@ -6,21 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "http_server.h"
 
-std::string gzipOf(std::string_view data) {
-  z_stream zs{};
-  deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, data.size()) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+namespace {
 
 // Decodes input fed in pieces of size step; gives the output and the error.
 std::pair<std::string, std::string> decode(std::string_view input, size_t step) {
@@ -42,7 +30,7 @@ std::pair<std::string, std::string> decode(std::string_view input, size_t step) 
 TEST(GzipDecoder, DecodesInPiecesOfAnySize) {
   std::string big;
   for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + (i * 7919L) % 26);
-  std::string zipped = gzipOf(big);
+  std::string zipped = gzipBytes(big);
   struct Case {
     const char* name;
     std::string input;
@@ -50,16 +38,16 @@ TEST(GzipDecoder, DecodesInPiecesOfAnySize) {
     std::string error;
   } cases[] = {
       {"empty input", "", "", ""},
-      {"one member", gzipOf("solid cube"), "solid cube", ""},
-      {"empty member", gzipOf(""), "", ""},
+      {"one member", gzipBytes("solid cube"), "solid cube", ""},
+      {"empty member", gzipBytes(""), "", ""},
       {"large member", zipped, big, ""},
-      {"three members", gzipOf("a") + gzipOf("") + gzipOf("bc"), "abc", ""},
+      {"three members", gzipBytes("a") + gzipBytes("") + gzipBytes("bc"), "abc", ""},
       {"cut inside a member", zipped.substr(0, zipped.size() - 4), "", "unexpected EOF"},
       {"cut inside the header", zipped.substr(0, 5), "", "unexpected EOF"},
       {"not gzip", "plain text, not gzip", "", "gzip: invalid header"},
-      {"junk after a member", gzipOf("a") + "zz", "a", "gzip: invalid header"},
+      {"junk after a member", gzipBytes("a") + "zz", "a", "gzip: invalid header"},
   };
-  std::string badCrc = gzipOf("checked");
+  std::string badCrc = gzipBytes("checked");
   badCrc[badCrc.size() - 6] ^= 1;
   for (const auto& c : cases) {
     for (size_t step : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
@@ -78,7 +66,7 @@ TEST(GzipDecoder, DecodesInPiecesOfAnySize) {
 TEST(GzipDecoder, SinkErrorStopsDecoding) {
   GzipDecoder d;
   int calls = 0;
-  Status err = d.feed(gzipOf(std::string(1 << 20, 'x')), [&calls](std::string_view) -> Status {
+  Status err = d.feed(gzipBytes(std::string(1 << 20, 'x')), [&calls](std::string_view) -> Status {
     ++calls;
     return makeError("write /x: No space left on device");
   });

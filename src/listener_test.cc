@@ -36,22 +36,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Percent-encodes a query value the way a web page builds the link.
-std::string enc(std::string_view s) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 // Empties the process-wide slot around each test, as a fresh process has it.
 class ListenerLogic : public ::testing::Test {
  protected:
@@ -102,18 +86,20 @@ TEST_F(ListenerLogic, LinkBeforeTheCallbackIsLoggedRedactedAndDropped) {
   struct Case {
     std::string link, shown;
   } cases[] = {
-      {"corvalith://open?url=" + enc(model), "corvalith://open?url=" + enc(model)},
-      {"corvalith://open?url=" + enc(model) + "&token=s3cret",
-       "corvalith://open?token=REDACTED&url=" + enc(model)},
+      {"corvalith://open?url=" + percentEncode(model),
+       "corvalith://open?url=" + percentEncode(model)},
+      {"corvalith://open?url=" + percentEncode(model) + "&token=s3cret",
+       "corvalith://open?token=REDACTED&url=" + percentEncode(model)},
       // A token of the download URL inside the link is hidden as well.
-      {"corvalith://open?url=" + enc(model + "?token=abc&v=1") + "&filename=x",
-       "corvalith://open?filename=x&url=" + enc(model + "?token=REDACTED&v=1")},
-      {"corvalith://open?token=t&url=" + enc(model + "?token=abc") + "&url=" + enc(model),
-       "corvalith://open?token=REDACTED&url=" + enc(model + "?token=REDACTED") +
-           "&url=" + enc(model)},
-      {"corvalith://open?url=" + enc("http://u:pw@127.0.0.1:1/a.stl"),
-       "corvalith://open?url=" + enc("http://u:REDACTED@127.0.0.1:1/a.stl")},
-      {"corvalith://open?url=" + enc("http://bad host/a.stl?token=abc"),
+      {"corvalith://open?url=" + percentEncode(model + "?token=abc&v=1") + "&filename=x",
+       "corvalith://open?filename=x&url=" + percentEncode(model + "?token=REDACTED&v=1")},
+      {"corvalith://open?token=t&url=" + percentEncode(model + "?token=abc") +
+           "&url=" + percentEncode(model),
+       "corvalith://open?token=REDACTED&url=" + percentEncode(model + "?token=REDACTED") +
+           "&url=" + percentEncode(model)},
+      {"corvalith://open?url=" + percentEncode("http://u:pw@127.0.0.1:1/a.stl"),
+       "corvalith://open?url=" + percentEncode("http://u:REDACTED@127.0.0.1:1/a.stl")},
+      {"corvalith://open?url=" + percentEncode("http://bad host/a.stl?token=abc"),
        "corvalith://open?url=REDACTED"},
       {"corvalith://op en?token=s3cret", "REDACTED"},
   };
@@ -326,14 +312,14 @@ TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnd
   const std::string log = defaultLogPath(home.path);
   const std::string first = server.url("/first.stl"), second = server.url("/second.stl");
 
-  bridge.send("https://open?url=" + enc(first) + "\n");
+  bridge.send("https://open?url=" + percentEncode(first) + "\n");
   ASSERT_TRUE(waitFor([&] { return !logMessages(log).empty(); })) << readFile(home / "stderr");
   // The settings were read at start; an edit now reaches no later link.
   writeFile(settings + "/config.json", R"({"download_dir": ")" + home / "elsewhere" +
                                            R"(", "log_file": ")" + home / "other.log" + R"("})");
-  bridge.send("corvalith://open?url=" + enc(first) + "\n");
+  bridge.send("corvalith://open?url=" + percentEncode(first) + "\n");
   bridge.send("corvalith://open\n");
-  bridge.send("corvalith://open?url=" + enc(second) + "\n");
+  bridge.send("corvalith://open?url=" + percentEncode(second) + "\n");
   bridge.closeInput();
 
   const Lines want{

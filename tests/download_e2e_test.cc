@@ -19,21 +19,6 @@ namespace {
 // lookup. Tests only ever reach it through a proxy on 127.0.0.1.
 const std::string kFar = "http://0.0.0.0:9";
 
-std::string enc(std::string_view s) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 struct Bridge {
   TempDir home;
   Bridge() {
@@ -52,8 +37,9 @@ struct Bridge {
     }
     RunOptions options;
     options.env = env;
-    RunResult r =
-        runBridge({"corvalith://open?url=" + enc(url) + "&filename=" + enc(filename)}, options);
+    RunResult r = runBridge(
+        {"corvalith://open?url=" + percentEncode(url) + "&filename=" + percentEncode(filename)},
+        options);
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> lines = logMessages(defaultLogPath(home.path));
     if (!lines.empty()) lines.erase(lines.begin());  // the "open request" line

@@ -17,21 +17,6 @@ namespace {
 const char kToken[] = "s3cr3t-t0ken";
 const char kPassword[] = "pa55-w0rd";
 
-std::string enc(std::string_view s) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 // A HOME with a fake `open` on PATH and no proxy in the environment.
 struct Home {
   TempDir dir;
@@ -62,7 +47,7 @@ struct Home {
 };
 
 std::string linkTo(const std::string& url, const std::string& extra = "") {
-  return "corvalith://open?url=" + enc(url) + extra;
+  return "corvalith://open?url=" + percentEncode(url) + extra;
 }
 
 // "http://maker:PASSWORD@127.0.0.1:PORT" + path + "?token=TOKEN"

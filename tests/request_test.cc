@@ -15,22 +15,6 @@ const char kUsage[] =
     "Usage:\n  corvalith-bridge --install\n  corvalith-bridge <corvalith://open?...>\n";
 const std::string kModel = "http://127.0.0.1:1/models/part.stl";
 
-// Percent-encodes a query value the way a web page builds the link.
-std::string enc(std::string_view s) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 struct Bridge {
   TempDir home;
   std::string log() const { return defaultLogPath(home.path); }
@@ -73,10 +57,10 @@ TEST(Request, UsageAndCommandWords) {
     std::vector<std::string> args;
     bool usage;
   } cases[] = {
-      {{""}, true},        {{" \t "}, true},        {{"-h"}, true},
-      {{"--help"}, true},  {{" --help\n"}, true},   {{"-h", "corvalith://open"}, true},
+      {{""}, true},           {{" \t "}, true},      {{"-h"}, true},
+      {{"--help"}, true},     {{" --help\n"}, true}, {{"-h", "corvalith://open"}, true},
       {{"--Install"}, false}, {{"-install"}, false}, {{"help"}, false},
-      {{"-help"}, false},  {{"--h"}, false},
+      {{"-help"}, false},     {{"--h"}, false},
   };
   for (const auto& c : cases) {
     Bridge b;
@@ -94,15 +78,14 @@ TEST(Request, UsageAndCommandWords) {
 }
 
 TEST(Request, ActionIsTakenFromHostOrPath) {
-  const std::string query = "?url=" + enc(kModel);
+  const std::string query = "?url=" + percentEncode(kModel);
   struct Case {
     std::string prefix, refused;  // refused: the action in the error, "" when accepted
   } cases[] = {
-      {"corvalith://open", ""},           {"corvalith:open", ""},
-      {"corvalith:delete", ""},           {"corvalith://", ""},
-      {"corvalith:///open", ""},          {"corvalith://open/any/path", ""},
-      {"CORVALITH://open", ""},           {"corvalith:///a/b", "a/b"},
-      {"corvalith://open:80", "open:80"}, {"corvalith://OPEN", "OPEN"},
+      {"corvalith://open", ""},     {"corvalith:open", ""},      {"corvalith:delete", ""},
+      {"corvalith://", ""},         {"corvalith:///open", ""},   {"corvalith://open/any/path", ""},
+      {"CORVALITH://open", ""},     {"corvalith:///a/b", "a/b"}, {"corvalith://open:80", "open:80"},
+      {"corvalith://OPEN", "OPEN"},
   };
   for (const auto& c : cases) {
     Bridge b;
@@ -116,16 +99,16 @@ TEST(Request, RefusedLinksLogOnlyTheirError) {
   struct Case {
     std::string link, error;
   } cases[] = {
-      {"https://open?url=" + enc(kModel), "unexpected scheme: https"},
-      {"open?url=" + enc(kModel), "unexpected scheme: "},
+      {"https://open?url=" + percentEncode(kModel), "unexpected scheme: https"},
+      {"open?url=" + percentEncode(kModel), "unexpected scheme: "},
       {"corvalith://open", "missing url parameter"},
       {"corvalith://open?url=%20%09", "missing url parameter"},
-      {"corvalith://open?url=&url=" + enc(kModel), "missing url parameter"},
+      {"corvalith://open?url=&url=" + percentEncode(kModel), "missing url parameter"},
       {"corvalith://open?url=http://127.0.0.1:1/a;b.stl", "missing url parameter"},
       {"corvalith://open?url=%zz", "missing url parameter"},
-      {"corvalith://open?url=" + enc("HTTPS://127.0.0.1:1/x.stl"),
+      {"corvalith://open?url=" + percentEncode("HTTPS://127.0.0.1:1/x.stl"),
        "unsupported url: https://127.0.0.1:1/x.stl"},
-      {"corvalith://open?url=" + enc("ftp://127.0.0.1/x.stl?token=s3cret"),
+      {"corvalith://open?url=" + percentEncode("ftp://127.0.0.1/x.stl?token=s3cret"),
        "unsupported url: ftp://127.0.0.1/x.stl?token=REDACTED"},
       {"corvalith://open?url=file:///etc/passwd", "unsupported url: file:///etc/passwd"},
       // The reason after the quoted link is the parser's own wording.
@@ -156,16 +139,16 @@ TEST(Request, FileNameAndSlicerId) {
       {"", "http://127.0.0.1:1/", "", "model"},
       {"", "http://", "", "model"},
       {"&filename=%20%20", "http://127.0.0.1:1/x/y.3mf", "", "y.3mf"},
-      {"&filename=" + enc("?*"), kModel, "", "model"},
-      {"&filename=" + enc("../../etc/passwd"), kModel, "", "passwd"},
-      {"&filename=" + enc(" my:model?.stl "), kModel, "", "mymodel.stl"},
+      {"&filename=" + percentEncode("?*"), kModel, "", "model"},
+      {"&filename=" + percentEncode("../../etc/passwd"), kModel, "", "passwd"},
+      {"&filename=" + percentEncode(" my:model?.stl "), kModel, "", "mymodel.stl"},
       {"&slicer=%20Other%20", kModel, "other", "part.stl"},
       {"&slicer=BambuStudio", kModel, "bambustudio", "part.stl"},
       {"&slicer=PrusaSlicer&slicer=cura", kModel, "prusaslicer", "part.stl"},
   };
   for (const auto& c : cases) {
     Bridge b;
-    Lines got = b.request("corvalith://open?url=" + enc(c.url) + c.params);
+    Lines got = b.request("corvalith://open?url=" + percentEncode(c.url) + c.params);
     ASSERT_FALSE(got.empty()) << c.url << c.params;
     EXPECT_EQ(got[0], opened(c.slicer, c.url, c.name)) << c.url << c.params;
   }
@@ -185,7 +168,7 @@ TEST(Request, DownloadURLIsRedactedInTheLog) {
   };
   for (const auto& c : cases) {
     Bridge b;
-    Lines got = b.request("corvalith://open?url=" + enc(c.url));
+    Lines got = b.request("corvalith://open?url=" + percentEncode(c.url));
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].substr(0, got[0].find(" filename=")), "open request slicer= url=" + c.logged);
   }
@@ -195,13 +178,12 @@ TEST(Request, DownloadFolderComesFromSettingsAndMustBeCreatable) {
   Bridge b;
   writeFile(b.home / "blocker", "");
   b.writeConfig(R"({"download_dir": ")" + b.home / "blocker/models" + R"("})");
-  EXPECT_EQ(b.request("corvalith://open?url=" + enc(kModel)),
-            (Lines{opened("", kModel, "part.stl"),
-                   "error: create download dir: mkdir " + b.home / "blocker" +
-                       ": Not a directory"}));
+  EXPECT_EQ(b.request("corvalith://open?url=" + percentEncode(kModel)),
+            (Lines{opened("", kModel, "part.stl"), "error: create download dir: mkdir " +
+                                                       b.home / "blocker" + ": Not a directory"}));
 
   Bridge fresh;
-  fresh.request("corvalith://open?url=" + enc(kModel));
+  fresh.request("corvalith://open?url=" + percentEncode(kModel));
   struct stat st;
   ASSERT_EQ(stat((fresh.home / "Library/Caches/corvalith-bridge").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -221,8 +203,7 @@ TEST(Request, LogIsAppendedAndFallsBackToStandardError) {
   Bridge nested;
   nested.writeConfig(R"({"LOG_FILE": ")" + nested.home / "logs/deep/b.log" + R"("})");
   nested.run({"https://x"});
-  EXPECT_EQ(logMessages(nested.home / "logs/deep/b.log"),
-            Lines{"error: unexpected scheme: https"});
+  EXPECT_EQ(logMessages(nested.home / "logs/deep/b.log"), Lines{"error: unexpected scheme: https"});
 
   // A folder where the log file should be: the line goes to standard error.
   Bridge blocked;

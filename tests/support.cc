@@ -51,7 +51,24 @@ void makeExecutable(const std::string& path, const std::string& script) {
   chmod(path.c_str(), 0755);
 }
 
-std::string bridgeExe() { return CORVALITH_BRIDGE_EXE; }
+std::string percentEncode(std::string_view s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string bridgeExe() {
+  return CORVALITH_BRIDGE_EXE;
+}
 
 namespace {
 

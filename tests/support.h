@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A fresh folder under the system's temporary folder, removed with its contents.
@@ -39,6 +40,10 @@ struct RunOptions {
 
 // Runs the program with args after argument zero and waits for it.
 RunResult runBridge(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Percent-encodes a query value the way a web page builds a link: every byte
+// but A-Z a-z 0-9 - _ . ~ as %XX.
+std::string percentEncode(std::string_view s);
 
 // The path of the built executable.
 std::string bridgeExe();
