@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "probe_record.h"
 #include "support.h"
 
 namespace {
@@ -62,14 +63,6 @@ class ScopedCwd {
   std::string old_;
 };
 
-struct Record {
-  bool found = false;
-  std::string argv0;
-  std::vector<std::string> args;
-  std::string cwd;
-  std::vector<std::string> fds, ignored, blocked;
-};
-
 // A temporary folder with bin/ (the PATH) and rec/ (where probes write).
 struct Sandbox {
   TempDir dir;
@@ -91,28 +84,8 @@ struct Sandbox {
     return path;
   }
   // Waits, bounded, for the probe started as name to write its record.
-  Record record(const std::string& name, int waitMs = 10000) const {
-    std::string path = rec + "/" + name + ".rec";
-    struct stat st;
-    for (int i = 0; i < waitMs / 10 && stat(path.c_str(), &st) != 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Record r;
-    if (stat(path.c_str(), &st) != 0) return r;
-    r.found = true;
-    std::istringstream in(readFile(path));
-    std::string line;
-    while (std::getline(in, line)) {
-      size_t sp = line.find(' ');
-      std::string key = line.substr(0, sp), value = line.substr(sp + 1);
-      if (key == "argv0") r.argv0 = value;
-      if (key == "arg") r.args.push_back(value);
-      if (key == "cwd") r.cwd = value;
-      if (key == "fd") r.fds.push_back(value);
-      if (key == "ignored") r.ignored.push_back(value);
-      if (key == "blocked") r.blocked.push_back(value);
-    }
-    return r;
+  ProbeRecord record(const std::string& name, int waitMs = 10000) const {
+    return waitProbeRecord(rec + "/" + name + ".rec", waitMs);
   }
 };
 
@@ -206,7 +179,7 @@ TEST(Launch, ArgumentLists) {
       return s.rfind("BIN/", 0) == 0 ? box.bin + s.substr(3) : s;
     };
     EXPECT_EQ(errorText(launchCommand(expand(c.cmd), c.args, c.file)), "no error");
-    Record r = box.record(c.program);
+    ProbeRecord r = box.record(c.program);
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.argv0, expand(c.argv0));
     EXPECT_EQ(r.args, c.want);
@@ -217,7 +190,7 @@ TEST(Launch, OpenWithDefault) {
   Sandbox box;
   box.probe("bin/open");
   EXPECT_EQ(errorText(openWithDefault("/d/a b.3mf")), "no error");
-  Record r = box.record("open");
+  ProbeRecord r = box.record("open");
   ASSERT_TRUE(r.found);
   EXPECT_EQ(r.argv0, "open");
   EXPECT_EQ(r.args, Args{"/d/a b.3mf"});
@@ -348,7 +321,7 @@ TEST(Launch, ChildStartsClean) {
   close(leaked);
 
   ASSERT_EQ(errorText(started), "no error");
-  Record r = box.record("slice");
+  ProbeRecord r = box.record("slice");
   ASSERT_TRUE(r.found);
   EXPECT_EQ(r.fds, (Args{"0 null r", "1 null w", "2 null w"}));
   EXPECT_EQ(r.ignored, Args{});
@@ -362,7 +335,7 @@ TEST(Launch, RunAndWaitWaits) {
   Sandbox box;
   box.probe("bin/tool");
   EXPECT_EQ(errorText(runAndWait("tool", {"-f", "/x y"})), "no error");
-  Record r = box.record("tool", 0);  // written before the call returned
+  ProbeRecord r = box.record("tool", 0);  // written before the call returned
   ASSERT_TRUE(r.found);
   EXPECT_EQ(r.argv0, "tool");
   EXPECT_EQ(r.args, (Args{"-f", "/x y"}));

@@ -2,112 +2,23 @@
 // reaches a program (default application, configured command, configured
 // bundle, environment variable, installed application under HOME), against a
 // model served from 127.0.0.1 and recording probes on a PATH of the test's own.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <sstream>
-#include <thread>
-
 #include <gtest/gtest.h>
 
+#include "http_server.h"
+#include "probe_record.h"
 #include "support.h"
 
 namespace {
-
-// Answers every GET with the same body until destroyed.
-class ModelServer {
- public:
-  explicit ModelServer(std::string body) : body_(std::move(body)) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      ADD_FAILURE() << "cannot listen on 127.0.0.1";
-    }
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~ModelServer() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  void serve() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      std::string request;
-      char buf[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = read(c, buf, sizeof buf);
-        if (n <= 0) break;
-        request.append(buf, static_cast<size_t>(n));
-      }
-      std::string response =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-          "Content-Length: " +
-          std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
-      for (size_t off = 0; off < response.size();) {
-        ssize_t n = write(c, response.data() + off, response.size() - off);
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-      }
-      close(c);
-    }
-  }
-  std::string body_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-struct Record {
-  bool found = false;
-  std::string argv0;
-  std::vector<std::string> args, fds;
-};
-
-Record waitRecord(const std::string& path) {
-  struct stat st;
-  for (int i = 0; i < 1000 && stat(path.c_str(), &st) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  Record r;
-  if (stat(path.c_str(), &st) != 0) return r;
-  r.found = true;
-  std::istringstream in(readFile(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t sp = line.find(' ');
-    std::string key = line.substr(0, sp), value = line.substr(sp + 1);
-    if (key == "argv0") r.argv0 = value;
-    if (key == "arg") r.args.push_back(value);
-    if (key == "fd") r.fds.push_back(value);
-  }
-  return r;
-}
 
 using Args = std::vector<std::string>;
 
 TEST(Handoff, EachWayToAProgram) {
   const std::string model = "solid part\nendsolid part\n";
-  ModelServer server(model);
+  TestHttpServer server;
+  server.route("/models/part.stl", ScriptedResponse{.body = model});
   // In rows, "HOME" and "BIN" stand for the test's home and its PATH folder,
   // "FILE" for the downloaded file.
   struct Case {
@@ -224,7 +135,7 @@ TEST(Handoff, EachWayToAProgram) {
     if (!c.launchLine.empty()) want.push_back(expand(c.launchLine));
     EXPECT_EQ(logMessages(defaultLogPath(home.path)), want);
 
-    Record r = waitRecord(rec + "/" + c.program + ".rec");
+    ProbeRecord r = waitProbeRecord(rec + "/" + c.program + ".rec");
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.argv0, expand(c.argv0));
     Args args;
@@ -237,7 +148,8 @@ TEST(Handoff, EachWayToAProgram) {
 }
 
 TEST(Handoff, CommandThatCannotStart) {
-  ModelServer server("model");
+  TestHttpServer server;
+  server.route("/m.3mf", ScriptedResponse{.body = "model"});
   TempDir home;
   const std::string settings = home / "Library/Application Support/corvalith-bridge";
   std::system(("mkdir -p '" + settings + "'").c_str());
