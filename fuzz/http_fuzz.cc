@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "download.h"
@@ -105,7 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& text = err->message;
   check(!text.empty());
   check(text.find('\n') == std::string::npos && text.find('\r') == std::string::npos);
-  check(text.find("FUZZSECRET") == std::string::npos);
+  // Unless the server itself sent the text (in a Location, say), the token of
+  // the URL that was asked for never shows.
+  if (std::string_view(reinterpret_cast<const char*>(data), size).find("FUZZSECRET") ==
+      std::string_view::npos) {
+    check(text.find("FUZZSECRET") == std::string::npos);
+  }
   // No file unless the body had begun: a refused status or a failed request
   // leaves nothing behind.
   if (text.rfind("download failed: ", 0) == 0 || text.rfind("download: ", 0) == 0) {
