@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -332,8 +333,11 @@ TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnd
       << readFile(home / "stderr");
   ASSERT_TRUE(waitFor([&] { return fileLines(home / "opened").size() >= 2; }));
   EXPECT_EQ(logMessages(log), want);
-  EXPECT_EQ(fileLines(home / "opened"),
-            (Lines{home / "models/first.stl", home / "models/second.stl"}));
+  // Started programs are never waited for, so the two fake opens may finish
+  // in either order; the order of the requests shows in the log and the server.
+  Lines opened = fileLines(home / "opened");
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (Lines{home / "models/first.stl", home / "models/second.stl"}));
   EXPECT_EQ(readFile(home / "models/first.stl"), ModelServer::body("/first.stl"));
   EXPECT_EQ(readFile(home / "models/second.stl"), ModelServer::body("/second.stl"));
   struct stat st;

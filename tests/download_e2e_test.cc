@@ -2,9 +2,11 @@
 // scripted server on 127.0.0.1, with a HOME of the test's own and a stand-in
 // `open` that records its arguments. What lands in the download folder, what
 // reaches the log, and the proxy taken from the process's environment.
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "http_server.h"
 #include "support.h"
@@ -54,7 +56,14 @@ struct Bridge {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string opened() const { return readFile(home / "opened"); }
+  // What the fake open recorded. It is started and not waited for, so a line
+  // that is due may take a moment to appear.
+  std::string opened(bool due) const {
+    for (int i = 0; due && i < 500 && readFile(home / "opened").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return readFile(home / "opened");
+  }
 };
 
 using Lines = std::vector<std::string>;
@@ -93,10 +102,10 @@ TEST(DownloadEndToEnd, StoredFilesAndLoggedFailures) {
     EXPECT_EQ(b.open(server.url(c.path), c.filename), c.log) << c.path;
     EXPECT_EQ(b.stored(), c.files) << c.path;
     if (c.files.empty()) {
-      EXPECT_EQ(b.opened(), "") << c.path;
+      EXPECT_EQ(b.opened(false), "") << c.path;
     } else {
       EXPECT_EQ(readFile(b.downloads() + "/" + c.files[0]), cube) << c.path;
-      EXPECT_EQ(b.opened(), b.downloads() + "/" + c.files[0] + "\n") << c.path;
+      EXPECT_EQ(b.opened(true), b.downloads() + "/" + c.files[0] + "\n") << c.path;
     }
   }
 }
