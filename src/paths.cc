@@ -1,8 +1,8 @@
 #include "paths.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <vector>
 
 std::string cleanPath(std::string_view path) {
@@ -35,7 +35,7 @@ std::string cleanPath(std::string_view path) {
 }
 
 std::string joinPath(std::string_view a, std::string_view b) {
-  if (a.empty() && b.empty()) return "";
+  if (a.empty() && b.empty()) return ".";
   if (a.empty()) return cleanPath(b);
   if (b.empty()) return cleanPath(a);
   std::string joined(a);

@@ -15,6 +15,7 @@ TEST(Paths, CleanAndJoinAreLexical) {
       {"a", "../../b", "../b"},
       {"", "name", "name"},
       {"dir", "", "dir"},
+      {"", "", "."},
       {".", ".", "."},
   };
   for (const auto& c : cases) EXPECT_EQ(joinPath(c.a, c.b), c.want) << c.a << " + " << c.b;

@@ -12,6 +12,9 @@
 namespace {
 
 std::string envValue(const std::string& name) {
+  // A name with "=" or NUL names no variable: getenv would match a prefix or
+  // read a shorter name, so such an id counts as unset.
+  if (name.find('=') != std::string::npos || name.find('\0') != std::string::npos) return "";
   const char* v = std::getenv(name.c_str());
   return v ? std::string(v) : std::string();
 }

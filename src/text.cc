@@ -7,9 +7,20 @@ namespace {
 // The code points of the Unicode White_Space property.
 bool isWhiteSpace(long c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-    case 0x20: case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -93,9 +104,15 @@ std::string trimSpace(std::string_view s) {
   return std::string(s.substr(begin, end - begin));
 }
 
-std::string toLower(std::string_view s) { return mapRunes(s, utf8proc_tolower); }
+std::string toLower(std::string_view s) {
+  return mapRunes(s, utf8proc_tolower);
+}
 
-std::string toUpper(std::string_view s) { return mapRunes(s, utf8proc_toupper); }
+// utf8proc maps the sharp s to the capital sharp s, which the simple case
+// mapping does not: there the sharp s has no upper-case form and stays.
+std::string toUpper(std::string_view s) {
+  return mapRunes(s, [](utf8proc_int32_t c) { return c == 0xDF ? c : utf8proc_toupper(c); });
+}
 
 std::string repairUTF8(std::string_view s) {
   std::string out;

@@ -45,7 +45,6 @@ bool shouldEscape(unsigned char c, Part part) {
         return true;
     }
   }
-  if (part == Part::Fragment && isOneOf(c, "!()*")) return false;
   return true;
 }
 
@@ -171,6 +170,7 @@ bool parseAuthority(std::string_view authority, URL& u, std::string* reason) {
       parseHost(at == std::string_view::npos ? authority : authority.substr(at + 1), reason);
   if (!host) return false;
   u.Host = *host;
+  u.RawHost = std::string(at == std::string_view::npos ? authority : authority.substr(at + 1));
   if (at == std::string_view::npos) return true;
 
   std::string_view userinfo = authority.substr(0, at);
@@ -265,8 +265,7 @@ bool parseInto(std::string_view raw, URL& u, std::string* reason) {
     }
   }
 
-  // Without a scheme, "///x" is a path, not an empty authority.
-  if (rest.substr(0, 2) == "//" && (!u.Scheme.empty() || rest.substr(0, 3) != "///")) {
+  if (rest.substr(0, 2) == "//") {
     std::string_view authority = rest.substr(2);
     size_t slash = authority.find('/');
     rest = slash == std::string_view::npos ? std::string_view() : authority.substr(slash);
@@ -298,7 +297,9 @@ std::string format(const URL& u, bool withSecrets) {
         }
         out += "@";
       }
-      out += escape(u.Host, Part::Host);
+      // The host as it was written: its escapes already passed the host rules,
+      // and a name in another script reaches the client as the user wrote it.
+      out += u.RawHost.empty() ? escape(u.Host, Part::Host) : u.RawHost;
     }
     std::string path = escapedForm(u.Path, u.RawPath, Part::Path);
     // Without an authority, a path that begins with "//" would read back as one.

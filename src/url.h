@@ -12,18 +12,19 @@
 #include "error.h"
 
 struct URL {
-  std::string Scheme;       // lower-cased; empty when the text has none
-  std::string Opaque;       // the rest after "scheme:" when it does not begin with "/"
+  std::string Scheme;         // lower-cased; empty when the text has none
+  std::string Opaque;         // the rest after "scheme:" when it does not begin with "/"
   bool HasAuthority = false;  // the rest began with "//" (even an empty authority)
-  bool HasUser = false;     // user information before the last "@" of the authority
-  std::string Username;     // decoded
+  bool HasUser = false;       // user information before the last "@" of the authority
+  std::string Username;       // decoded
   bool HasPassword = false;
-  std::string Password;     // decoded
-  std::string Host;         // with its port, as written
-  std::string Path;         // percent-decoded
-  std::string RawPath;      // the path as written, kept when it re-encodes the same
-  bool HasQuery = false;    // a "?" was present
-  std::string RawQuery;     // still encoded
+  std::string Password;   // decoded
+  std::string Host;       // with its port, decoded
+  std::string RawHost;    // the host as written, which the text form gives back
+  std::string Path;       // percent-decoded
+  std::string RawPath;    // the path as written, kept when it re-encodes the same
+  bool HasQuery = false;  // a "?" was present
+  std::string RawQuery;   // still encoded
   bool HasFragment = false;
   std::string Fragment;     // decoded
   std::string RawFragment;  // as written

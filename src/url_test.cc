@@ -30,7 +30,8 @@ TEST(URLParse, SplitsTheGenericSyntax) {
       {"host escape of a high byte", "http://%C3%BC/", "http", "", "\xC3\xBC", "/", ""},
       {"fragment cut first", "http://h/p#x?y", "http", "", "h", "/p", ""},
       {"no scheme, plain path", "models/a.stl", "", "", "", "models/a.stl", ""},
-      {"no scheme, triple slash is path", "///x", "", "", "", "///x", ""},
+      {"no scheme, empty authority", "///x", "", "", "", "/x", ""},
+      {"no scheme, authority", "//h/x", "", "", "h", "/x", ""},
       {"digit first is no scheme", "1a/b:c", "", "", "", "1a/b:c", ""},
       {"empty text", "", "", "", "", "", ""},
   };
@@ -103,6 +104,9 @@ TEST(URLString, GivesBackWhatWasParsed) {
       "http://[::1]:631/p?",
       "http://h/#",
       "http://h/a;b,c=d@e",
+      "http://h/#a!(*)?/",
+      "http://%C3%BC\xC3\xBC.de:8080/x",
+      "///x",
   };
   for (const char* raw : same) {
     Result<URL> u = parseURL(raw);
@@ -119,6 +123,7 @@ TEST(URLString, GivesBackWhatWasParsed) {
       {"http://h/caf\xC3\xA9", "http://h/caf%C3%A9"},
       {"http://u:secret@h/", "http://u:REDACTED@h/"},
       {"http:/%2Fh\x91/p", "http:/%2Fh%91/p"},
+      {"http://h/#b c!(*)?", "http://h/#b%20c%21%28%2A%29?"},
       {"a%3Ab\x91/c:d", "a%3Ab%91/c:d"},
   };
   for (const auto& c : changed) {
