@@ -162,6 +162,8 @@ struct Transfer {
 
   StatusLine status;  // of the header block being read
   bool hasLocation = false;
+  std::string location;  // the Location value as sent
+  bool tunnel = false;   // https through a proxy: a CONNECT comes before the handshake
   std::string contentEncoding;
   bool headersDone = false;  // the final, non-1xx header block is complete
   bool redirect = false;     // the final block is a redirect to follow
@@ -192,6 +194,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (hasPrefix(line, "HTTP/")) {
     t->status = parseStatusLine(line);
     t->hasLocation = false;
+    t->location.clear();
     t->contentEncoding.clear();
     return n;
   }
@@ -201,7 +204,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (colon == std::string_view::npos) return n;
     std::string_view name = trimField(bare.substr(0, colon));
     std::string_view value = trimField(bare.substr(colon + 1));
-    if (equalsIgnoringCase(name, "Location") && !value.empty()) t->hasLocation = true;
+    if (equalsIgnoringCase(name, "Location") && !value.empty()) {
+      t->hasLocation = true;
+      t->location = std::string(value);
+    }
     if (equalsIgnoringCase(name, "Content-Encoding")) t->contentEncoding = std::string(value);
     return n;
   }
@@ -267,6 +273,11 @@ curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* addr
   return fd;
 }
 
+bool tunnelOpen(CURL* curl) {
+  long code = 0;
+  return curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &code) == CURLE_OK && code / 100 == 2;
+}
+
 bool anySocketConnected(const Transfer& t) {
   for (int fd : t.sockets) {
     sockaddr_storage peer;
@@ -286,7 +297,12 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME, &pretransfer);
   if (pretransfer > 0) return 0;
   Clock::time_point now = Clock::now();
-  if (!t->tcpConnected && anySocketConnected(*t)) t->tcpConnected = now;
+  // Through a proxy, the connection stands once the tunnel is open: the wait
+  // for the proxy's answer to CONNECT belongs to the connect limit, and only
+  // then does the handshake begin.
+  if (!t->tcpConnected && anySocketConnected(*t) && (!t->tunnel || tunnelOpen(t->curl))) {
+    t->tcpConnected = now;
+  }
   if (!t->tcpConnected) {
     if (now - t->start > t->connectLimit) {
       t->stop = Transfer::Stop::ConnectTimeout;
@@ -353,12 +369,49 @@ CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const Header
   }
   // Optional: an older libcurl lacks some of these, and the download works without.
   curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, 90L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A name lookup that the limits gave up on must not hold the handle's
+  // clean-up until the system resolver itself gives up.
+  curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+#endif
   curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, 30L);
   curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, 30L);
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   return rc;
+}
+
+// The password in a URL's text as written: between the first ":" of the
+// user information and the last "@" of the authority; "" when there is none.
+// Found by position alone, so a proxy text that does not parse is covered too.
+std::string passwordIn(std::string_view text) {
+  size_t from = text.find("://");
+  from = from == std::string_view::npos ? 0 : from + 3;
+  size_t end = text.find_first_of("/?#", from);
+  std::string_view authority = text.substr(from, end == std::string_view::npos ? end : end - from);
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return "";
+  size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return "";
+  return std::string(authority.substr(colon + 1, at - colon - 1));
+}
+
+// libcurl quotes the proxy it was given in some of its messages, and a proxy
+// may carry a password, as may the download URL; neither reaches a message.
+std::string withoutSecrets(std::string reason, const std::string& proxy, const std::string& url,
+                           const URL& u) {
+  auto hide = [&reason](const std::string& secret) {
+    if (secret.empty()) return;
+    for (size_t at = reason.find(secret); at != std::string::npos;
+         at = reason.find(secret, at + 8)) {
+      reason.replace(at, secret.size(), "REDACTED");
+    }
+  };
+  hide(passwordIn(proxy));
+  hide(passwordIn(url));
+  if (u.HasPassword) hide(u.Password);
+  return reason;
 }
 
 std::string reasonOf(CURLcode rc, const char* errorBuffer) {
@@ -388,8 +441,10 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     // Handed to libcurl in the standard form (never the raw text) and with the
     // real user information; only the redacted form is ever quoted.
     const std::string url = urlStringWithSecrets(current);
-    auto clientError = [&url](const std::string& reason) {
-      return wrapError("download", makeError("Get \"" + redactURL(url) + "\": " + reason));
+    std::string proxy;
+    auto clientError = [&](const std::string& reason) {
+      return wrapError("download", makeError("Get \"" + redactURL(url) +
+                                             "\": " + withoutSecrets(reason, proxy, url, current)));
     };
     if (current.Scheme != "http" && current.Scheme != "https") {
       return clientError("unsupported protocol scheme \"" + current.Scheme + "\"");
@@ -411,7 +466,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     std::string host, port;
     splitHost(current.Host, host, port);
     if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-    std::string proxy = proxyFor(proxyEnv, current.Scheme, host, port);
+    proxy = proxyFor(proxyEnv, current.Scheme, host, port);
 
     Transfer t;
     t.curl = curl;
@@ -420,6 +475,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     t.connectLimit = options.connect;
     t.handshakeLimit = options.handshake;
     t.tls = current.Scheme == "https";
+    t.tunnel = t.tls && !proxy.empty();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     if (CURLcode rc = configure(curl, t, url, headers, proxy, remaining, options, errorBuffer)) {
       curl_easy_reset(curl);
@@ -455,8 +511,17 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
       }
       if (++redirects >= kMaxRedirects) return clientError("stopped after 10 redirects");
       if (rc != CURLE_OK) return clientError(reason);  // the redirect's body broke off
-      Result<URL> target = parseURL(next);
-      if (next.empty() || !target.ok()) return clientError("failed to parse Location header");
+      // An absolute Location, or one with an authority, is taken as the server
+      // sent it: libcurl would turn "http:///x" into a request to host "x".
+      Result<URL> sent = parseURL(t.location);
+      if (!sent.ok()) return clientError("failed to parse Location header");
+      Result<URL> target = sent;
+      if (sent.value.Scheme.empty() && !sent.value.HasAuthority) {
+        target = parseURL(next);
+        if (next.empty() || !target.ok()) return clientError("failed to parse Location header");
+      } else if (target.value.Scheme.empty()) {
+        target.value.Scheme = current.Scheme;
+      }
       previous = std::move(current);
       current = std::move(target.value);
       continue;

@@ -281,6 +281,9 @@ TEST(DownloadRedirect, OnlyHttpAndHttpsAreFollowed) {
       {"file:///etc/passwd",
        "download: Get \"file:///etc/passwd\": unsupported protocol scheme "
        "\"file\""},
+      // Taken as sent, never as a request to a host named "x".
+      {"http:///x", "download: Get \"http:///x\": no Host in request URL"},
+      {"///x", "download: Get \"http:///x\": no Host in request URL"},
   };
   for (auto& c : cases) {
     server.route("/m", redirectTo(302, c.location));
@@ -572,6 +575,43 @@ TEST(DownloadProxy, HttpsGoesThroughATunnelOfTheHttpsProxy) {
   EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
   EXPECT_EQ(proxy.requests()[0].target, "0.0.0.0:9");
   EXPECT_FALSE(present(f.target));
+}
+
+TEST(DownloadProxy, WaitingForTheTunnelIsNoHandshake) {
+  TestHttpServer proxy;
+  ScriptedResponse refused;
+  refused.status = "403 Tunnels Closed";
+  refused.stallMs = 1500;
+  proxy.route("0.0.0.0:9", refused);
+  ProxyEnv env;
+  env.HTTPSProxy = "127.0.0.1:" + std::to_string(proxy.port());
+  DownloadOptions options;
+  options.proxy = &env;
+  options.handshake = std::chrono::milliseconds(500);
+  Fetch f;
+  std::string err = errorText(f.run("https://0.0.0.0:9/cube.stl", options));
+  EXPECT_EQ(err.find("TLS handshake timeout"), std::string::npos) << err;
+  EXPECT_NE(err.find("403"), std::string::npos) << err;
+}
+
+TEST(DownloadProxy, AProxyPasswordNeverShows) {
+  const struct {
+    const char* proxy;
+  } cases[] = {
+      {"ftp://puser:s3cretPW@127.0.0.1:1"},    // a scheme libcurl refuses, quoting the proxy
+      {"http://puser:s3cret PW@127.0.0.1:1"},  // a text libcurl cannot read, quoted too
+      {"http://puser:s3cretPW@127.0.0.1:1"},   // refused connection
+  };
+  for (const auto& c : cases) {
+    ProxyEnv env;
+    env.HTTPProxy = c.proxy;
+    DownloadOptions options;
+    options.proxy = &env;
+    Fetch f;
+    std::string err = errorText(f.run("http://0.0.0.0:9/m?token=t", options));
+    EXPECT_TRUE(hasPrefix(err, "download: Get \"http://0.0.0.0:9/m?token=REDACTED\": ")) << err;
+    EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
+  }
 }
 
 TEST(DownloadConnections, KeptAliveConnectionIsReused) {
