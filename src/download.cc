@@ -164,10 +164,10 @@ struct Transfer {
   bool hasLocation = false;
   std::string location;  // the Location value as sent
   bool tunnel = false;   // https through a proxy: a CONNECT comes before the handshake
-  std::string contentEncoding;
-  bool headersDone = false;  // the final, non-1xx header block is complete
-  bool redirect = false;     // the final block is a redirect to follow
-  std::vector<int> sockets;  // opened for this request, to see the TCP connect
+  std::optional<std::string> contentEncoding;  // the first Content-Encoding field
+  bool headersDone = false;                    // the final, non-1xx header block is complete
+  bool redirect = false;                       // the final block is a redirect to follow
+  std::vector<int> sockets;                    // opened for this request, to see the TCP connect
   std::optional<Clock::time_point> tcpConnected;
 
   int fd = -1;  // the target file, open once a 2xx response's headers are complete
@@ -195,7 +195,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     t->status = parseStatusLine(line);
     t->hasLocation = false;
     t->location.clear();
-    t->contentEncoding.clear();
+    t->contentEncoding.reset();
     return n;
   }
   std::string_view bare = trimField(line);
@@ -208,7 +208,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
       t->hasLocation = true;
       t->location = std::string(value);
     }
-    if (equalsIgnoringCase(name, "Content-Encoding")) t->contentEncoding = std::string(value);
+    if (equalsIgnoringCase(name, "Content-Encoding") && !t->contentEncoding) {
+      t->contentEncoding = std::string(value);
+    }
     return n;
   }
   // The blank line that ends a header block; 1xx blocks are interim.
@@ -234,7 +236,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   t->fd = fd;
-  if (equalsIgnoringCase(t->contentEncoding, "gzip")) t->gzip = std::make_unique<GzipDecoder>();
+  if (t->contentEncoding && equalsIgnoringCase(*t->contentEncoding, "gzip"))
+    t->gzip = std::make_unique<GzipDecoder>();
   return n;
 }
 

@@ -132,6 +132,9 @@ TEST(DownloadBody, StoresTheDecodedBodyByteForByte) {
       {"br stored as sent", ok("\x0b\x02\x80hi\x03", {"Content-Encoding: br"}),
        "\x0b\x02\x80hi\x03"},
       {"deflate stored as sent", ok("x\x9c+\x01", {"Content-Encoding: deflate"}), "x\x9c+\x01"},
+      {"the first encoding field counts",
+       ok(gzipBytes("abc"), {"Content-Encoding: identity", "Content-Encoding: gzip"}),
+       gzipBytes("abc")},
       {"chunked",
        raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: "
            "chunked\r\n\r\n4\r\nsoli\r\n2\r\nd!\r\n0\r\n\r\n"),
