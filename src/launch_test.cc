@@ -23,32 +23,6 @@
 
 namespace {
 
-// Sets variables for the life of the object and puts the old values back.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& changes) {
-    for (const auto& [key, value] : changes) set(key, value);
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
-  }
-  void set(const std::string& key, const std::optional<std::string>& value) {
-    const char* old = std::getenv(key.c_str());
-    saved_.emplace_back(key, old ? std::optional<std::string>(old) : std::nullopt);
-    apply(key, value);
-  }
-
- private:
-  static void apply(const std::string& key, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(key.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(key.c_str());
-    }
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 // Runs in its own folder so that relative PATH elements point into the sandbox.
 class ScopedCwd {
  public:
@@ -68,7 +42,7 @@ struct Sandbox {
   TempDir dir;
   std::string bin = dir / "bin";
   std::string rec = dir / "rec";
-  ScopedEnv env{{}};
+  ScopedEnv env;
 
   Sandbox() {
     mkdir(bin.c_str(), 0755);

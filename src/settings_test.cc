@@ -24,34 +24,6 @@ void PrintTo(const Config& cfg, std::ostream* os) {
 
 namespace {
 
-// Applies EnvChanges to this process for the life of the value, then puts
-// every variable back as it was.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const EnvChanges& changes) {
-    for (const auto& [name, value] : changes) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      set(name, value);
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) set(name, value);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  static void set(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-  EnvChanges saved_;
-};
-
 Config withDirs(std::string downloadDir, std::string logFile) {
   Config cfg;
   cfg.DownloadDir = std::move(downloadDir);

@@ -18,31 +18,6 @@ namespace {
 
 using Env = std::map<std::string, std::optional<std::string>>;
 
-// Sets variables for the life of the object and puts the old values back.
-class SlicerEnv {
- public:
-  explicit SlicerEnv(const Env& changes) {
-    for (const auto& [key, value] : changes) {
-      const char* old = std::getenv(key.c_str());
-      saved_[key] = old ? std::optional<std::string>(old) : std::nullopt;
-      apply(key, value);
-    }
-  }
-  ~SlicerEnv() {
-    for (const auto& [key, value] : saved_) apply(key, value);
-  }
-
- private:
-  static void apply(const std::string& key, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(key.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(key.c_str());
-    }
-  }
-  Env saved_;
-};
-
 // Makes path and its parents as folders, the way a bundle is installed.
 void makeBundle(const std::string& path) {
   for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) {
@@ -208,7 +183,7 @@ TEST(Slicers, ResolutionOrder) {
     Env env = cleared;
     for (const auto& kv : c.env) env[kv.first] = kv.second;
     env["HOME"] = home.path;
-    SlicerEnv scoped(env);
+    ScopedEnv scoped(env);
     for (const std::string& app : c.installed) {
       std::string path = home / "Applications/" + app;
       size_t arrow = path.find("->");
@@ -236,7 +211,7 @@ TEST(Slicers, HomeUnsetProbesOnlyTheTable) {
   makeBundle(home / "Applications/OrcaSlicer.app");
   for (const std::optional<std::string>& value :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
-    SlicerEnv env({{"HOME", value}, {"CORVALITH_SLICER_ORCASLICER", std::nullopt}});
+    ScopedEnv env({{"HOME", value}, {"CORVALITH_SLICER_ORCASLICER", std::nullopt}});
     EXPECT_EQ(resolveSlicerCommand("orcaslicer", Config{}).cmd, "");
   }
 }
@@ -320,7 +295,7 @@ TEST(Slicers, FindMacCommand) {
     std::vector<std::string> paths;
     for (const std::string& p : c.table) paths.push_back(expand(p));
     AppTable table{{"prusaslicer", paths}};
-    SlicerEnv env({{"HOME", c.home ? std::optional(expand(*c.home)) : std::nullopt}});
+    ScopedEnv env({{"HOME", c.home ? std::optional(expand(*c.home)) : std::nullopt}});
     EXPECT_EQ(findMacCommand("prusaslicer", table), c.want.empty() ? "" : expand(c.want));
     EXPECT_EQ(findMacCommand("PrusaSlicer", table), "") << "the id is compared exactly";
   }

@@ -51,6 +51,32 @@ void makeExecutable(const std::string& path, const std::string& script) {
   chmod(path.c_str(), 0755);
 }
 
+namespace {
+
+void applyEnv(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+}
+
+}  // namespace
+
+ScopedEnv::ScopedEnv(const EnvChanges& changes) {
+  for (const auto& [name, value] : changes) set(name, value);
+}
+
+ScopedEnv::~ScopedEnv() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) applyEnv(it->first, it->second);
+}
+
+void ScopedEnv::set(const std::string& name, const std::optional<std::string>& value) {
+  const char* old = std::getenv(name.c_str());
+  saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  applyEnv(name, value);
+}
+
 std::string percentEncode(std::string_view s) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;

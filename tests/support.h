@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A fresh folder under the system's temporary folder, removed with its contents.
@@ -24,6 +25,20 @@ void makeExecutable(const std::string& path, const std::string& script);
 
 // Variables to set (a value) or to remove (nullopt), on top of the test's own.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+// Sets this process's variables for the life of the value, then puts each
+// back as it was, the latest change first.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const EnvChanges& changes = {});
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  void set(const std::string& name, const std::optional<std::string>& value);
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal
