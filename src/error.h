@@ -16,7 +16,9 @@ struct Error {
 // An operation that gives nothing but may fail: no value means success.
 using Status = std::optional<Error>;
 
-inline Error makeError(std::string message) { return Error{std::move(message), nullptr}; }
+inline Error makeError(std::string message) {
+  return Error{std::move(message), nullptr};
+}
 
 // Gives "prefix: cause" and keeps the cause reachable, the way every layer adds context.
 inline Error wrapError(std::string_view prefix, Error cause) {
