@@ -405,10 +405,11 @@ std::string passwordIn(std::string_view text) {
 std::string withoutSecrets(std::string reason, const std::string& proxy, const std::string& url,
                            const URL& u) {
   auto hide = [&reason](const std::string& secret) {
+    static constexpr std::string_view kShown = "REDACTED";
     if (secret.empty()) return;
     for (size_t at = reason.find(secret); at != std::string::npos;
-         at = reason.find(secret, at + 8)) {
-      reason.replace(at, secret.size(), "REDACTED");
+         at = reason.find(secret, at + kShown.size())) {
+      reason.replace(at, secret.size(), kShown);
     }
   };
   hide(passwordIn(proxy));

@@ -12,28 +12,27 @@
 
 OpenURLCallback onOpenURLCallback;
 
+// redactURL, and in addition the token of a download URL carried in the
+// link's `url` parameter, which the log must not show either.
 std::string redactReceivedURL(const std::string& raw) {
-  std::string shown = redactURL(raw);
   Result<URL> parsed = parseURL(raw);
-  if (!parsed.ok()) return shown;
-  URL link = parsed.value;
+  if (!parsed.ok()) return "REDACTED";
+  URL link = std::move(parsed.value);
   Query q = parseQuery(link.RawQuery);
-  auto urls = q.find("url");
-  if (urls == q.end()) return shown;
-  // redactURL hides the link's own token only; a download URL carried in the
-  // link may hold one of its own, which the log must not show either.
   bool changed = false;
-  for (std::string& value : urls->second) {
-    std::string hidden = redactURL(value);
-    if (hidden != value) {
+  if (auto urls = q.find("url"); urls != q.end()) {
+    for (std::string& value : urls->second) {
+      std::string hidden = redactURL(value);
+      changed |= hidden != value;
       value = std::move(hidden);
-      changed = true;
     }
   }
-  if (!changed) return shown;
-  auto token = q.find("token");
-  if (token != q.end()) token->second = {"REDACTED"};
-  link.RawQuery = encodeQuery(q);
+  if (auto token = q.find("token"); token != q.end()) {
+    token->second = {"REDACTED"};
+    changed = true;
+  }
+  // Untouched, the query is written back as it stood, as redactURL does.
+  if (changed) link.RawQuery = encodeQuery(q);
   return urlString(link);
 }
 
