@@ -27,12 +27,12 @@ set(gnustep_lint_options
   -include ${CMAKE_CURRENT_SOURCE_DIR}/lint/gnustep_compat.h -Wall -Wextra -Werror)
 
 add_library(listener_mac_lint OBJECT src/listener_mac.mm)
-target_include_directories(listener_mac_lint PRIVATE src)
+target_link_libraries(listener_mac_lint PRIVATE corvalith_quote_includes)
 target_compile_options(listener_mac_lint PRIVATE ${gnustep_lint_options})
 
 if(CORVALITH_TESTS)
   add_executable(listener_mac_driver lint/listener_mac_driver.mm)
-  target_include_directories(listener_mac_driver PRIVATE src)
+  target_link_libraries(listener_mac_driver PRIVATE corvalith_quote_includes)
   target_compile_options(listener_mac_driver PRIVATE ${gnustep_lint_options})
   target_link_libraries(listener_mac_driver PRIVATE listener_mac_lint ${gnustep_gui_libs})
   add_test(NAME ListenerMacLint.DelegateHandlesGetURLEvents COMMAND listener_mac_driver)

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "download.h"
-#include "error.h"
+#include "errors.h"
 
 namespace {
 

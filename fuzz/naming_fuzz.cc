@@ -8,7 +8,7 @@
 #include <string>
 
 #include "naming.h"
-#include "paths.h"
+#include "file_paths.h"
 #include "text.h"
 
 namespace {

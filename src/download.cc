@@ -17,7 +17,7 @@
 #include "gzip.h"
 #include "http_status.h"
 #include "mark.h"
-#include "paths.h"
+#include "file_paths.h"
 #include "text.h"
 #include "url.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "errors.h"
 #include "proxy.h"
 
 // Stores the body of downloadURL at targetPath. Errors: "request: %w",

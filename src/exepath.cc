@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "paths.h"
+#include "file_paths.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "errors.h"
 
 // The path the system started the program by, possibly relative; the error
 // "cannot find executable path" when the system gives none. One file per platform.

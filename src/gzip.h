@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "error.h"
+#include "errors.h"
 
 // Receives each decoded piece; an error stops the decoding and is returned as is.
 using GzipSink = std::function<Status(std::string_view)>;

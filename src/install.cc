@@ -15,8 +15,8 @@
 #include "bundle_icon.h"
 #include "exepath.h"
 #include "fullsync.h"
-#include "launch.h"
-#include "paths.h"
+#include "launcher.h"
+#include "file_paths.h"
 
 const std::string_view kInfoPlist =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "errors.h"
 
 // Gives the installed executable's path, or the error of the failed step.
 Result<std::string> installSelf();

@@ -22,7 +22,7 @@
 #include "bundle_icon.h"
 #include "exepath.h"
 #include "icon/icns.h"
-#include "paths.h"
+#include "file_paths.h"
 #include "support.h"
 
 namespace {

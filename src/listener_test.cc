@@ -27,7 +27,7 @@
 #include <thread>
 
 #include "log.h"
-#include "paths.h"
+#include "file_paths.h"
 #include "request.h"
 #include "support.h"
 

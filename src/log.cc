@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "paths.h"
+#include "file_paths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "paths.h"
+#include "file_paths.h"
 #include "text.h"
 
 namespace {

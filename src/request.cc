@@ -3,10 +3,10 @@
 #include <string>
 
 #include "download.h"
-#include "launch.h"
+#include "launcher.h"
 #include "log.h"
 #include "naming.h"
-#include "paths.h"
+#include "file_paths.h"
 #include "slicers.h"
 #include "text.h"
 #include "url.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "error.h"
+#include "errors.h"
 #include "settings.h"
 
 // Checks the link, logs the request, downloads the file under a free name in

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "paths.h"
+#include "file_paths.h"
 #include "text.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "paths.h"
+#include "file_paths.h"
 #include "support.h"
 #include "text.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "errors.h"
 
 struct URL {
   std::string Scheme;         // lower-cased; empty when the text has none

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "errors.h"
 
 // Runs of "/" become one, "." elements go, ".." removes the element before it
 // (and just goes right after the root), no trailing "/" but for the root, and an

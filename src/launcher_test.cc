@@ -1,7 +1,7 @@
 // Starting programs: argument lists for bundles and plain commands, PATH lookup
 // and its error texts, and what a started program inherits. The programs are
 // copies of a recording probe on a PATH of the test's own; no real `open` runs.
-#include "launch.h"
+#include "launcher.h"
 
 #include <fcntl.h>
 #include <signal.h>

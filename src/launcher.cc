@@ -1,6 +1,6 @@
 // Starting programs with posix_spawn: never through a shell, never splitting a
 // text, never waiting for a started slicer; only runAndWait waits, for its own child.
-#include "launch.h"
+#include "launcher.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "launch_fds.h"
-#include "paths.h"
+#include "file_paths.h"
 #include "text.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "errors.h"
 
 // A command ending in ".app" (any case) runs as `open -a cmd filePath args...`;
 // any other as `cmd args... filePath`. Returns once started, never waits. A
