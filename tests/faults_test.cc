@@ -1,7 +1,8 @@
 // Broken environments and hostile links through the built executable: every
 // failing way of an open request keeps its secrets out of the log, and faults
 // of the disk, the folders and the server end with their error and lose
-// nothing that was already stored.
+// nothing that was already stored. No log path, folder depth, settings text or
+// link can hang or crash the program, or add a log line of its own.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -194,4 +195,31 @@ TEST(Faults, WithoutHomeOrTmpdirEverythingGoesUnderTmp) {
   std::filesystem::remove(stored);
   EXPECT_NE(readFile("/tmp/corvalith-bridge/bridge.log").find("filename=" + name),
             std::string::npos);
+}
+
+// Outside text reaches the log only escaped: a line feed in a link cannot add
+// an entry of its own.
+TEST(Faults, ALinkCannotForgeALogLine) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  const std::string url = server.url("/cube.stl");
+  struct Case {
+    std::string link;
+    std::string line;  // the one line logged
+  } cases[] = {
+      {linkTo(url, "&slicer=%0Aerror:%20forged"),
+       "open request slicer=error: forged url=" + url + " filename=cube.stl"},
+      {linkTo(url, "&slicer=orca%0Aerror:%20forged"),
+       "open request slicer=orca\\nerror: forged url=" + url + " filename=cube.stl"},
+      {linkTo(url, "&slicer=a%0D%0Aerror:%20forged%09%1B%7F"),
+       "open request slicer=a\\r\\nerror: forged\\t\\x1b\\x7f url=" + url + " filename=cube.stl"},
+      {"corvalith:///%0Aerror:%20forged", "error: unsupported action: \\nerror: forged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    Home home;
+    RunResult r = home.run(c.link);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(home.log(), std::vector<std::string>{c.line});
+  }
 }
