@@ -24,8 +24,10 @@ std::string logPath(const Config& cfg, std::string_view cfgDir) {
 void setupLogging(const Config& cfg, std::string_view cfgDir) {
   std::string path = logPath(cfg, cfgDir);
   if (mkdirAll(dirName(path), 0755)) return;
+  // Non-blocking, and kept so: a FIFO nobody reads must neither stall the start
+  // (it gives ENXIO at once) nor any later line, which is then lost instead.
   // Close-on-exec: the log must never reach a program the bridge starts.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return;
   logFd = fd;
 }
@@ -88,6 +90,7 @@ void logLine(std::string_view format, std::initializer_list<std::string_view> ar
   line += formatLogMessage(format, args);
   if (line.back() != '\n') line += '\n';
   // One write per line, so that processes sharing the file append whole lines.
+  // A reader that cannot take it at once (EAGAIN) loses the line: no waiting.
   ssize_t written;
   do {
     written = write(logFd, line.data(), line.size());

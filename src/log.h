@@ -10,7 +10,7 @@
 #include "settings.h"
 
 // Opens LogFile (or cfgDir/bridge.log) for appending, creating its folders; on
-// any failure the log stays on standard error. Never fails, reports nothing.
+// any failure the log stays on standard error. Never blocks, fails or reports.
 void setupLogging(const Config& cfg, std::string_view cfgDir);
 
 // How an argument appears in a line: the bytes U+0000 to U+001F and U+007F as

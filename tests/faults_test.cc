@@ -197,6 +197,51 @@ TEST(Faults, WithoutHomeOrTmpdirEverythingGoesUnderTmp) {
             std::string::npos);
 }
 
+// A hang here would be the test's hang too: every run has a deadline, and a
+// run that reaches it fails the case.
+TEST(Faults, ALogFifoNeverHoldsTheProgram) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  const std::string link = linkTo(server.url("/cube.stl"));
+  const std::string line =
+      "open request slicer= url=" + server.url("/cube.stl") + " filename=cube.stl";
+  struct Case {
+    const char* name;
+    bool defaultPath;  // the FIFO at the default log path, else named by log_file
+    bool reading, full;
+    const char* where;  // where the line goes: "stderr", "fifo" or "lost"
+  } cases[] = {
+      {"log_file nobody reads", false, false, false, "stderr"},
+      {"default log path nobody reads", true, false, false, "stderr"},
+      {"a reader keeps it working", false, true, false, "fifo"},
+      {"a reader that takes nothing more loses the line", false, true, true, "lost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    std::filesystem::create_directories(home.settings());
+    const std::string path = c.defaultPath ? defaultLogPath(home.dir.path) : home.dir / "log.fifo";
+    if (!c.defaultPath) home.writeConfig(R"({"log_file": ")" + path + R"("})");
+    TestFifo fifo(path, c.reading);
+    if (c.full) fifo.fill();
+    RunOptions o = home.options();
+    o.deadlineMs = 20000;
+    RunResult r = runBridge({link}, o);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(home.downloads() + "/cube.stl"), "solid cube\n");
+    const std::string where = c.where;
+    EXPECT_EQ(r.err.find(line) != std::string::npos, where == "stderr") << r.err;
+    if (c.reading) {
+      const std::string got = fifo.drain();
+      EXPECT_EQ(got.find(line) != std::string::npos, where == "fifo") << got;
+      if (c.full) {
+        EXPECT_EQ(got.find_first_not_of('#'), std::string::npos) << "no part of a line";
+      }
+    }
+  }
+}
+
 // Outside text reaches the log only escaped: a line feed in a link cannot add
 // an entry of its own.
 TEST(Faults, ALinkCannotForgeALogLine) {
