@@ -24,5 +24,7 @@ std::string dirName(std::string_view path);
 Error fsError(std::string_view op, std::string_view path, int errnum);
 
 // Creates path and its missing parents with the given mode (reduced by the
-// mask); an existing folder is no error, anything else in the way is.
+// mask); an existing folder is no error, anything else in the way is. Works in
+// one pass over the path, however many elements it has: a path the system
+// refuses as too long fails before anything is created.
 Status mkdirAll(const std::string& path, unsigned mode);

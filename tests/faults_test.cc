@@ -242,6 +242,23 @@ TEST(Faults, ALogFifoNeverHoldsTheProgram) {
   }
 }
 
+TEST(Faults, AVeryDeepHomeIsRefusedNotACrash) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  Home home;
+  // 50,000 elements, 100 kB: the variable still fits one argument string.
+  std::string deep = home.dir.path;
+  for (int i = 0; i < 50000; ++i) deep += "/d";
+  RunResult r = home.run(linkTo(server.url("/cube.stl")), {{"HOME", deep}});
+  EXPECT_EQ(r.status, 0);
+  // The log's folder cannot be made either, so its lines are on standard error.
+  EXPECT_NE(r.err.find(" error: create download dir: mkdir " + deep +
+                       "/Library/Caches/corvalith-bridge: File name too long\n"),
+            std::string::npos)
+      << r.err.substr(0, 200);
+  EXPECT_FALSE(std::filesystem::exists(home.dir / "d")) << "no folder of the path is made";
+}
+
 // Outside text reaches the log only escaped: a line feed in a link cannot add
 // an entry of its own.
 TEST(Faults, ALinkCannotForgeALogLine) {
