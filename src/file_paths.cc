@@ -64,6 +64,7 @@ Error fsError(std::string_view op, std::string_view path, int errnum) {
 }
 
 Status mkdirAll(const std::string& path, unsigned mode) {
+  if (containsNul(path)) return fsError("mkdir", path, EINVAL);
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return std::nullopt;
@@ -72,7 +73,7 @@ Status mkdirAll(const std::string& path, unsigned mode) {
   // No folder on the way could make a name the system refuses usable, so none is made.
   if (errno == ENAMETOOLONG) return fsError("mkdir", path, ENAMETOOLONG);
   // From the root down, each element once: one copy of the path, ended in
-  // place after each element, so the work grows
+  // place after each element (it holds no NUL of its own), so the work grows
   // with the path's length alone.
   std::string prefix = path;
   size_t i = 0;
@@ -93,4 +94,8 @@ Status mkdirAll(const std::string& path, unsigned mode) {
     prefix[end] = '/';
     i = end;
   }
+}
+
+bool containsNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
 }

@@ -57,6 +57,11 @@ TEST(Paths, MkdirAll) {
        "mkdir DIR/x" + deep + ": File name too long",
        {},
        {"DIR/x"}},
+      {"a NUL is never cut",
+       std::string("DIR/nul\0/sub", 12),
+       std::string("mkdir DIR/nul\0/sub: Invalid argument", 36),
+       {},
+       {"DIR/nul"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

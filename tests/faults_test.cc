@@ -259,6 +259,54 @@ TEST(Faults, AVeryDeepHomeIsRefusedNotACrash) {
   EXPECT_FALSE(std::filesystem::exists(home.dir / "d")) << "no folder of the path is made";
 }
 
+// A NUL in a settings text is never cut: the step where the text meets the
+// system fails as the system fails a name it refuses, and the log shows the NUL.
+TEST(Faults, ANulInASettingsTextFailsItsStep) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  const std::string link = linkTo(server.url("/cube.stl"), "&slicer=mine");
+  struct Case {
+    const char* name;
+    std::string config;  // HOME/ is replaced by the test's HOME
+    std::string error;   // the last log line, HOME/ replaced likewise
+    const char* absent;  // what the text before the NUL names, never made
+  } cases[] = {
+      {"command", R"({"slicers": {"mine": {"command": "HOME/bin/slicer\u0000-x"}}})",
+       R"(error: fork/exec HOME/bin/slicer\x00-x: Invalid argument)", "ran"},
+      {"argument",
+       R"({"slicers": {"mine": {"command": "HOME/bin/slicer", "args": ["--mode=safe\u0000--evil"]}}})",
+       "error: fork/exec HOME/bin/slicer: Invalid argument", "ran"},
+      {"download_dir", R"({"download_dir": "HOME/dl\u0000x"})",
+       R"(error: create download dir: mkdir HOME/dl\x00x: Invalid argument)", "dl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    makeExecutable(home.dir / "bin/slicer", "#!/bin/sh\ntouch '" + home.dir / "ran" + "'\n");
+    auto expand = [&](std::string s) {
+      for (size_t at = 0; (at = s.find("HOME/", at)) != std::string::npos;) {
+        s.replace(at, 4, home.dir.path);
+        at += home.dir.path.size();
+      }
+      return s;
+    };
+    home.writeConfig(expand(c.config));
+    RunResult r = home.run(link);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> log = home.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), expand(c.error));
+    EXPECT_FALSE(std::filesystem::exists(home.dir / c.absent));
+  }
+
+  // log_file: nothing is opened, and the lines go to standard error.
+  Home home;
+  home.writeConfig(R"({"log_file": ")" + home.dir / "log" + R"(\u0000x"})");
+  RunResult r = home.run(linkTo(server.url("/cube.stl")));
+  EXPECT_NE(r.err.find(" open request slicer= url="), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(home.dir / "log"));
+}
+
 // Outside text reaches the log only escaped: a line feed in a link cannot add
 // an entry of its own.
 TEST(Faults, ALinkCannotForgeALogLine) {
