@@ -60,8 +60,11 @@ TestFifo::~TestFifo() {
 void TestFifo::fill() const {
   int w = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (w < 0) throw std::runtime_error("open " + path);
+  // Blocks first, then single bytes, so that not even one byte fits afterwards.
   const std::string block(4096, '#');
   while (write(w, block.data(), block.size()) > 0) {
+  }
+  while (write(w, "#", 1) > 0) {
   }
   close(w);
 }
