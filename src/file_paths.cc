@@ -64,24 +64,38 @@ Error fsError(std::string_view op, std::string_view path, int errnum) {
 }
 
 Status mkdirAll(const std::string& path, unsigned mode) {
+  if (containsNul(path)) return fsError("mkdir", path, EINVAL);
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return std::nullopt;
     return fsError("mkdir", path, ENOTDIR);
   }
-  // Make the parent first, skipping trailing separators and the last element.
-  size_t end = path.size();
-  while (end > 0 && path[end - 1] == '/') --end;
-  size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
-  if (slash != std::string::npos && slash > 0) {
-    std::string parent = path.substr(0, slash);
-    if (Status err = mkdirAll(parent, mode)) return err;
+  // No folder on the way could make a name the system refuses usable, so none is made.
+  if (errno == ENAMETOOLONG) return fsError("mkdir", path, ENAMETOOLONG);
+  // From the root down, each element once: one copy of the path, ended in
+  // place after each element (it holds no NUL of its own), so the work grows
+  // with the path's length alone.
+  std::string prefix = path;
+  size_t i = 0;
+  for (;;) {
+    while (i < path.size() && path[i] == '/') ++i;
+    if (i == path.size() && i > 0) return std::nullopt;
+    size_t end = path.find('/', i);
+    if (end == std::string::npos) end = path.size();
+    prefix[end] = '\0';
+    if (mkdir(prefix.c_str(), mode) != 0) {
+      int saved = errno;
+      // An existing folder, or one another process made meanwhile, will do;
+      // nothing else will.
+      if (stat(prefix.c_str(), &st) != 0) return fsError("mkdir", path.substr(0, end), saved);
+      if (!S_ISDIR(st.st_mode)) return fsError("mkdir", path.substr(0, end), ENOTDIR);
+    }
+    if (end == path.size()) return std::nullopt;
+    prefix[end] = '/';
+    i = end;
   }
-  if (mkdir(path.c_str(), mode) != 0) {
-    int saved = errno;
-    // Another process may have made it meanwhile; only a folder will do.
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
-    return fsError("mkdir", path, saved);
-  }
-  return std::nullopt;
+}
+
+bool containsNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
 }

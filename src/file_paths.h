@@ -20,9 +20,16 @@ std::string joinPath(std::string_view a, std::string_view b, std::string_view c)
 // Everything but the last element, cleaned: "a/b" gives "a", "b" gives ".".
 std::string dirName(std::string_view path);
 
+// True when text holds a NUL. The system would read such a text only up to the
+// NUL, so it can name no file and be no argument: the callers refuse it with
+// EINVAL, the error the system gives for a name it cannot take, and never cut it.
+bool containsNul(std::string_view text);
+
 // "op path: reason" with the system's text for errnum.
 Error fsError(std::string_view op, std::string_view path, int errnum);
 
 // Creates path and its missing parents with the given mode (reduced by the
-// mask); an existing folder is no error, anything else in the way is.
+// mask); an existing folder is no error, anything else in the way is. Works in
+// one pass over the path, however many elements it has: a path the system
+// refuses as too long fails before anything is created.
 Status mkdirAll(const std::string& path, unsigned mode);

@@ -14,9 +14,9 @@
 
 #include "bundle_icon.h"
 #include "exepath.h"
+#include "file_paths.h"
 #include "fullsync.h"
 #include "launcher.h"
-#include "file_paths.h"
 
 const std::string_view kInfoPlist =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -75,9 +75,11 @@ bool writeAll(int fd, const char* data, size_t size) {
 }
 
 // Open with truncation, mode 0644 when created: the property list and the icon
-// are small and rewritten on every install.
+// are small and rewritten on every install. Non-blocking, so that a FIFO in
+// their place fails the step at once (ENXIO without a reader, EAGAIN once its
+// reader stops taking bytes) instead of holding the installer forever.
 Status writeSmallFile(const std::string& path, std::string_view data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return fsError("open", path, errno);
   if (!writeAll(fd, data.data(), data.size())) {
     int saved = errno;

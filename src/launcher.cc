@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "launch_fds.h"
 #include "file_paths.h"
+#include "launch_fds.h"
 #include "text.h"
 
 extern char** environ;
@@ -98,6 +98,12 @@ Result<std::string> findProgram(const std::string& program) {
 // standard streams, no other descriptor, and default handling of the signals
 // this process ignores for itself.
 Result<pid_t> startProgram(const std::string& program, const std::vector<std::string>& args) {
+  // The child would get each text only up to a NUL: another program or
+  // argument than the one asked for, and than the log shows. Refused before
+  // any search, as the system refuses such a name.
+  bool nul = containsNul(program);
+  for (const std::string& arg : args) nul = nul || containsNul(arg);
+  if (nul) return failure<pid_t>(fsError("fork/exec", program, EINVAL));
   Result<std::string> found = findProgram(program);
   if (!found.ok()) return failure<pid_t>(*found.error);
   const std::string& path = found.value;

@@ -20,6 +20,7 @@
 
 #include "probe_record.h"
 #include "support.h"
+#include "text.h"
 
 namespace {
 
@@ -210,6 +211,53 @@ TEST(Launch, StartErrors) {
     };
     EXPECT_EQ(errorText(launchCommand(expand(c.cmd), {}, "/d/m.stl")), expand(c.want));
     EXPECT_EQ(errorText(runAndWait(expand(c.cmd), {})), expand(c.want));
+  }
+}
+
+// A NUL would hand the child only the text before it; the whole text is
+// refused instead, before any PATH search, and nothing starts.
+TEST(Launch, TextsWithANulAreRefusedWhole) {
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string cmd;  // "BIN/" is replaced by the sandbox's bin folder
+    Args args;
+    std::string want;
+  } cases[] = {
+      {"program path",
+       "BIN/slice" + nul + "-x",
+       {},
+       "fork/exec BIN/slice" + nul + "-x: Invalid argument"},
+      {"program name, never searched",
+       "slice" + nul + "-x",
+       {},
+       "fork/exec slice" + nul + "-x: Invalid argument"},
+      {"argument",
+       "BIN/slice",
+       {"--mode=safe" + nul + "--evil"},
+       "fork/exec BIN/slice: Invalid argument"},
+      {"bundle name through open",
+       "Orca" + nul + "Slicer.app",
+       {},
+       "fork/exec open: Invalid argument"},
+      {"bundle argument", "Orca.app", {"a", nul}, "fork/exec open: Invalid argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.probe("bin/slice");
+    box.probe("bin/open");
+    auto expand = [&](std::string s) {
+      size_t at = s.find("BIN/");
+      if (at != std::string::npos) s.replace(at, 3, box.bin);
+      return s;
+    };
+    EXPECT_EQ(errorText(launchCommand(expand(c.cmd), c.args, "/d/m.stl")), expand(c.want));
+    if (c.args.empty() && !hasSuffix(c.cmd, ".app")) {
+      EXPECT_EQ(errorText(runAndWait(expand(c.cmd), {})), expand(c.want));
+    }
+    EXPECT_FALSE(box.record("slice", 300).found);
+    EXPECT_FALSE(box.record("open", 0).found);
   }
 }
 

@@ -48,7 +48,7 @@ void runDefaultLaunch() {
   // Settings are read once per process: a running listener keeps them until
   // it is started again.
   listenForAppleEventURLs([cfg = std::move(loaded.cfg)](const std::string& raw) {
-    if (Status err = handleProtocol(raw, cfg)) logLine("error: " + err->message);
+    if (Status err = handleProtocol(raw, cfg)) logLine("error: %v", {err->message});
   });
 }
 
@@ -59,5 +59,5 @@ extern "C" void goHandleOpenURL(const char* cURL) {
     onOpenURLCallback(raw);
     return;
   }
-  logLine("received url before listener ready: " + redactReceivedURL(raw));
+  logLine("received url before listener ready: %s", {redactReceivedURL(raw)});
 }

@@ -24,22 +24,75 @@ std::string logPath(const Config& cfg, std::string_view cfgDir) {
 void setupLogging(const Config& cfg, std::string_view cfgDir) {
   std::string path = logPath(cfg, cfgDir);
   if (mkdirAll(dirName(path), 0755)) return;
+  // The system would see only the part before a NUL: another file than the one named.
+  if (containsNul(path)) return;
+  // Non-blocking, and kept so: a FIFO nobody reads must neither stall the start
+  // (it gives ENXIO at once) nor any later line, which is then lost instead.
   // Close-on-exec: the log must never reach a program the bridge starts.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return;
   logFd = fd;
 }
 
-void logLine(std::string_view message) {
+std::string escapeLogText(std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7f) {
+      out += ch;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The one place where outside text enters a line, so that no caller can let a
+// link's line feed forge an entry of its own.
+std::string formatLogMessage(std::string_view format,
+                             std::initializer_list<std::string_view> args) {
+  std::string out;
+  const std::string_view* next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 == format.size()) {
+      out += format[i];
+      continue;
+    }
+    const char verb = format[i + 1];
+    if (verb == '%') {
+      out += '%';
+      ++i;
+    } else if ((verb == 's' || verb == 'v') && next != args.end()) {
+      out += escapeLogText(*next++);
+      ++i;
+    } else {
+      out += '%';
+    }
+  }
+  return out;
+}
+
+void logLine(std::string_view format, std::initializer_list<std::string_view> args) {
   time_t now = time(nullptr);
   struct tm local;
   localtime_r(&now, &local);
   char header[32];
   size_t n = strftime(header, sizeof header, "%Y/%m/%d %H:%M:%S ", &local);
   std::string line(header, n);
-  line += message;
+  line += formatLogMessage(format, args);
   if (line.back() != '\n') line += '\n';
   // One write per line, so that processes sharing the file append whole lines.
+  // A reader that cannot take it at once (EAGAIN) loses the line: no waiting.
   ssize_t written;
   do {
     written = write(logFd, line.data(), line.size());

@@ -1,15 +1,27 @@
 // The process-wide line logger: "YYYY/MM/DD HH:MM:SS message\n", local time, one
 // write per line, to the log file chosen once by setupLogging or to standard error.
+// A log entry is always exactly one line: no inserted text can start another.
 #pragma once
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "settings.h"
 
 // Opens LogFile (or cfgDir/bridge.log) for appending, creating its folders; on
-// any failure the log stays on standard error. Never fails, reports nothing.
+// any failure the log stays on standard error. Never blocks, fails or reports.
 void setupLogging(const Config& cfg, std::string_view cfgDir);
 
-// Writes one line; a line feed is added unless the message ends with one. A
-// failed write loses the line and nothing else happens.
-void logLine(std::string_view message);
+// How an argument appears in a line: the bytes U+0000 to U+001F and U+007F as
+// "\n", "\r", "\t" or "\xhh" (two lowercase hex digits), every other byte as it is.
+std::string escapeLogText(std::string_view text);
+
+// Fills format: each "%s" (a text) or "%v" (an error's message, a formatted list)
+// takes the next argument through escapeLogText, and "%%" is one "%". A
+// placeholder without an argument left stays as written.
+std::string formatLogMessage(std::string_view format, std::initializer_list<std::string_view> args);
+
+// Writes one line from format and args; a line feed is added unless the format
+// ends with one. A failed or refused write loses the line and nothing else happens.
+void logLine(std::string_view format, std::initializer_list<std::string_view> args = {});

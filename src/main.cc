@@ -53,6 +53,6 @@ int main(int argc, char** argv) {
   }
   LoadedConfig loaded = loadConfig();
   setupLogging(loaded.cfg, loaded.cfgDir);
-  if (Status err = handleProtocol(arg, loaded.cfg)) logLine("error: " + err->message);
+  if (Status err = handleProtocol(arg, loaded.cfg)) logLine("error: %v", {err->message});
   return 0;
 }

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "download.h"
+#include "file_paths.h"
 #include "launcher.h"
 #include "log.h"
 #include "naming.h"
-#include "file_paths.h"
 #include "slicers.h"
 #include "text.h"
 #include "url.h"
@@ -70,8 +70,8 @@ Status handleProtocol(std::string_view raw, const Config& cfg) {
   std::string filename = sanitizeFilename(requested);
   std::string slicerID = toLower(firstTrimmed(q, "slicer"));
 
-  logLine("open request slicer=" + slicerID + " url=" + redactURL(downloadURL) +
-          " filename=" + filename);
+  logLine("open request slicer=%s url=%s filename=%s",
+          {slicerID, redactURL(downloadURL), filename});
 
   std::string downloadDir = resolveDownloadDir(cfg);
   if (Status err = mkdirAll(downloadDir, 0755)) return wrapError("create download dir", *err);
@@ -82,6 +82,6 @@ Status handleProtocol(std::string_view raw, const Config& cfg) {
   if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
   SlicerCommand slicer = resolveSlicerCommand(slicerID, cfg);
   if (slicer.cmd.empty()) return openWithDefault(targetPath);
-  logLine("launch slicer command=" + slicer.cmd + " args=" + formatList(slicer.args));
+  logLine("launch slicer command=%s args=%v", {slicer.cmd, formatList(slicer.args)});
   return launchCommand(slicer.cmd, slicer.args, targetPath);
 }

@@ -1,7 +1,8 @@
 // Broken environments and hostile links through the built executable: every
 // failing way of an open request keeps its secrets out of the log, and faults
 // of the disk, the folders and the server end with their error and lose
-// nothing that was already stored.
+// nothing that was already stored. No log path, folder depth, settings text or
+// link can hang or crash the program, or add a log line of its own.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -194,4 +195,141 @@ TEST(Faults, WithoutHomeOrTmpdirEverythingGoesUnderTmp) {
   std::filesystem::remove(stored);
   EXPECT_NE(readFile("/tmp/corvalith-bridge/bridge.log").find("filename=" + name),
             std::string::npos);
+}
+
+// A hang here would be the test's hang too: every run has a deadline, and a
+// run that reaches it fails the case.
+TEST(Faults, ALogFifoNeverHoldsTheProgram) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  const std::string link = linkTo(server.url("/cube.stl"));
+  const std::string line =
+      "open request slicer= url=" + server.url("/cube.stl") + " filename=cube.stl";
+  struct Case {
+    const char* name;
+    bool defaultPath;  // the FIFO at the default log path, else named by log_file
+    bool reading, full;
+    const char* where;  // where the line goes: "stderr", "fifo" or "lost"
+  } cases[] = {
+      {"log_file nobody reads", false, false, false, "stderr"},
+      {"default log path nobody reads", true, false, false, "stderr"},
+      {"a reader keeps it working", false, true, false, "fifo"},
+      {"a reader that takes nothing more loses the line", false, true, true, "lost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    std::filesystem::create_directories(home.settings());
+    const std::string path = c.defaultPath ? defaultLogPath(home.dir.path) : home.dir / "log.fifo";
+    if (!c.defaultPath) home.writeConfig(R"({"log_file": ")" + path + R"("})");
+    TestFifo fifo(path, c.reading);
+    if (c.full) fifo.fill();
+    RunOptions o = home.options();
+    o.deadlineMs = 20000;
+    RunResult r = runBridge({link}, o);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(home.downloads() + "/cube.stl"), "solid cube\n");
+    const std::string where = c.where;
+    EXPECT_EQ(r.err.find(line) != std::string::npos, where == "stderr") << r.err;
+    if (c.reading) {
+      const std::string got = fifo.drain();
+      EXPECT_EQ(got.find(line) != std::string::npos, where == "fifo") << got;
+      if (c.full) {
+        EXPECT_EQ(got.find_first_not_of('#'), std::string::npos) << "no part of a line";
+      }
+    }
+  }
+}
+
+TEST(Faults, AVeryDeepHomeIsRefusedNotACrash) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  Home home;
+  // 50,000 elements, 100 kB: the variable still fits one argument string.
+  std::string deep = home.dir.path;
+  for (int i = 0; i < 50000; ++i) deep += "/d";
+  RunResult r = home.run(linkTo(server.url("/cube.stl")), {{"HOME", deep}});
+  EXPECT_EQ(r.status, 0);
+  // The log's folder cannot be made either, so its lines are on standard error.
+  EXPECT_NE(r.err.find(" error: create download dir: mkdir " + deep +
+                       "/Library/Caches/corvalith-bridge: File name too long\n"),
+            std::string::npos)
+      << r.err.substr(0, 200);
+  EXPECT_FALSE(std::filesystem::exists(home.dir / "d")) << "no folder of the path is made";
+}
+
+// A NUL in a settings text is never cut: the step where the text meets the
+// system fails as the system fails a name it refuses, and the log shows the NUL.
+TEST(Faults, ANulInASettingsTextFailsItsStep) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  const std::string link = linkTo(server.url("/cube.stl"), "&slicer=mine");
+  struct Case {
+    const char* name;
+    std::string config;  // HOME/ is replaced by the test's HOME
+    std::string error;   // the last log line, HOME/ replaced likewise
+    const char* absent;  // what the text before the NUL names, never made
+  } cases[] = {
+      {"command", R"({"slicers": {"mine": {"command": "HOME/bin/slicer\u0000-x"}}})",
+       R"(error: fork/exec HOME/bin/slicer\x00-x: Invalid argument)", "ran"},
+      {"argument",
+       R"({"slicers": {"mine": {"command": "HOME/bin/slicer", "args": ["--mode=safe\u0000--evil"]}}})",
+       "error: fork/exec HOME/bin/slicer: Invalid argument", "ran"},
+      {"download_dir", R"({"download_dir": "HOME/dl\u0000x"})",
+       R"(error: create download dir: mkdir HOME/dl\x00x: Invalid argument)", "dl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    makeExecutable(home.dir / "bin/slicer", "#!/bin/sh\ntouch '" + home.dir / "ran" + "'\n");
+    auto expand = [&](std::string s) {
+      for (size_t at = 0; (at = s.find("HOME/", at)) != std::string::npos;) {
+        s.replace(at, 4, home.dir.path);
+        at += home.dir.path.size();
+      }
+      return s;
+    };
+    home.writeConfig(expand(c.config));
+    RunResult r = home.run(link);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> log = home.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), expand(c.error));
+    EXPECT_FALSE(std::filesystem::exists(home.dir / c.absent));
+  }
+
+  // log_file: nothing is opened, and the lines go to standard error.
+  Home home;
+  home.writeConfig(R"({"log_file": ")" + home.dir / "log" + R"(\u0000x"})");
+  RunResult r = home.run(linkTo(server.url("/cube.stl")));
+  EXPECT_NE(r.err.find(" open request slicer= url="), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(home.dir / "log"));
+}
+
+// Outside text reaches the log only escaped: a line feed in a link cannot add
+// an entry of its own.
+TEST(Faults, ALinkCannotForgeALogLine) {
+  TestHttpServer server;
+  server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
+  const std::string url = server.url("/cube.stl");
+  struct Case {
+    std::string link;
+    std::string line;  // the one line logged
+  } cases[] = {
+      {linkTo(url, "&slicer=%0Aerror:%20forged"),
+       "open request slicer=error: forged url=" + url + " filename=cube.stl"},
+      {linkTo(url, "&slicer=orca%0Aerror:%20forged"),
+       "open request slicer=orca\\nerror: forged url=" + url + " filename=cube.stl"},
+      {linkTo(url, "&slicer=a%0D%0Aerror:%20forged%09%1B%7F"),
+       "open request slicer=a\\r\\nerror: forged\\t\\x1b\\x7f url=" + url + " filename=cube.stl"},
+      {"corvalith:///%0Aerror:%20forged", "error: unsupported action: \\nerror: forged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    Home home;
+    RunResult r = home.run(c.link);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(home.log(), std::vector<std::string>{c.line});
+  }
 }

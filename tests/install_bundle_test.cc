@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -341,4 +343,39 @@ TEST(InstallBundle, ProductIgnoresTheTestToolVariable) {
   RunResult r = b.install({"--install"}, options);
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(exists(tools / "ran"));
+}
+
+// A FIFO in place of a file the installer writes fails that step at once: with
+// no reader it cannot be opened, and a reader that takes nothing more leaves
+// the write unfinished. A run that reaches its deadline fails the case.
+TEST(InstallBundle, FifosInPlaceOfItsFilesFailTheirStep) {
+  struct Case {
+    const char* name;
+    const char* fifo;   // under the bundle folder
+    bool reading;       // with a reader whose pipe is full
+    std::string error;  // after "Install failed: ", with PATH for the FIFO's path
+  } cases[] = {
+      {"property list nobody reads", "Contents/Info.plist", false,
+       std::string("write Info.plist: open PATH: ") + std::strerror(ENXIO)},
+      {"property list its reader takes no more of", "Contents/Info.plist", true,
+       std::string("write Info.plist: write PATH: ") + std::strerror(EAGAIN)},
+      {"icon its reader takes no more of", "Contents/Resources/AppIcon.icns", true,
+       std::string("write app icon: write PATH: ") + std::strerror(EAGAIN)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bundle b;
+    const std::string path = b.app() + "/" + c.fifo;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    TestFifo fifo(path, c.reading);
+    if (c.reading) fifo.fill();
+    RunOptions o;
+    o.deadlineMs = 20000;
+    RunResult r = b.install({"--install"}, o);
+    ASSERT_FALSE(r.timedOut);
+    std::string error = c.error;
+    error.replace(error.find("PATH"), 4, path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Install failed: " + error + "\n");
+  }
 }

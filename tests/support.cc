@@ -1,9 +1,11 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +46,35 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
+}
+
+TestFifo::TestFifo(const std::string& at, bool reading) : path(at) {
+  if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo " + path);
+  if (reading) reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+TestFifo::~TestFifo() {
+  if (reader >= 0) close(reader);
+}
+
+void TestFifo::fill() const {
+  int w = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (w < 0) throw std::runtime_error("open " + path);
+  // Blocks first, then single bytes, so that not even one byte fits afterwards.
+  const std::string block(4096, '#');
+  while (write(w, block.data(), block.size()) > 0) {
+  }
+  while (write(w, "#", 1) > 0) {
+  }
+  close(w);
+}
+
+std::string TestFifo::drain() const {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(reader, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  return out;
 }
 
 void makeExecutable(const std::string& path, const std::string& script) {
@@ -154,9 +185,25 @@ RunResult runBridge(const std::vector<std::string>& args, const RunOptions& opti
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) throw std::runtime_error(std::string("spawn failed: ") + std::strerror(rc));
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
   RunResult result;
+  if (options.deadlineMs > 0) {
+    // Polled in short steps: portable, and a fraction of any deadline worth setting.
+    const struct timespec step = {0, 10 * 1000 * 1000};
+    pid_t r = 0;
+    for (int waited = 0; r == 0 && waited < options.deadlineMs; waited += 10) {
+      while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+      }
+      if (r == 0) nanosleep(&step, nullptr);
+    }
+    if (r == 0) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+    }
+  }
+  if (options.deadlineMs <= 0 || result.timedOut) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = readFile(outPath);
   result.err = readFile(errPath);

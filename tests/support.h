@@ -20,6 +20,21 @@ struct TempDir {
 };
 
 std::string readFile(const std::string& path);
+
+// A FIFO made at path, and while `reading` a read end held open by the test.
+// Nothing here ever blocks.
+struct TestFifo {
+  TestFifo(const std::string& at, bool reading);
+  ~TestFifo();
+  TestFifo(const TestFifo&) = delete;
+  TestFifo& operator=(const TestFifo&) = delete;
+  // Writes until the pipe takes no more, as a reader that stopped reading leaves it.
+  void fill() const;
+  // All that the pipe holds now.
+  std::string drain() const;
+  std::string path;
+  int reader = -1;
+};
 void writeFile(const std::string& path, const std::string& content);
 void makeExecutable(const std::string& path, const std::string& script);
 
@@ -44,16 +59,19 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
   std::string err;
+  bool timedOut = false;  // killed at RunOptions::deadlineMs
 };
 
 struct RunOptions {
   EnvChanges env;
-  std::string cwd;    // empty: the test's own working folder
-  std::string input;  // written to standard input, which is then closed
-  std::string exe;    // empty: the built corvalith-bridge
+  std::string cwd;     // empty: the test's own working folder
+  std::string input;   // written to standard input, which is then closed
+  std::string exe;     // empty: the built corvalith-bridge
+  int deadlineMs = 0;  // above 0: killed (SIGKILL) if still running after this long
 };
 
-// Runs the program with args after argument zero and waits for it.
+// Runs the program with args after argument zero and waits for it, up to the
+// deadline if one is given, so that a test of a hang fails instead of hanging.
 RunResult runBridge(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Percent-encodes a query value the way a web page builds a link: every byte
