@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -151,7 +152,9 @@ Run runProcess(const std::vector<std::string>& args, const std::string& out,
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
+  // The unit of ru_maxrss is the system's choice (KiB on Linux, bytes on macOS):
+  // the build names it, in bytes.
+  run.peakKiB = usage.ru_maxrss * long{CORVALITH_MAXRSS_UNIT} / 1024;
   struct stat st;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && stat(out.c_str(), &st) == 0;
   if (run.ok) run.bytes = st.st_size;
@@ -203,8 +206,7 @@ int main(int argc, char** argv) {
 
   // The bridge runs with a HOME of its own, so its download folder and log are
   // temporary, and with a stand-in `open` that does nothing.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/download_bench.XXXXXX";
+  std::string work = tempFolder() + "/download_bench.XXXXXX";
   if (!mkdtemp(work.data())) {
     std::perror("mkdtemp");
     return 1;

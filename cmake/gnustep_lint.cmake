@@ -11,6 +11,12 @@ execute_process(COMMAND ${CORVALITH_GNUSTEP_CONFIG} --objc-flags
   OUTPUT_VARIABLE gnustep_objc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${CORVALITH_GNUSTEP_CONFIG} --gui-libs
   OUTPUT_VARIABLE gnustep_gui_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(gnustep_objc_flags STREQUAL "" OR gnustep_gui_libs STREQUAL "")
+  message(FATAL_ERROR
+    "${CORVALITH_GNUSTEP_CONFIG} printed no flags, so the GNUstep lint of the macOS "
+    "listener cannot be built. gnustep-config runs make: install make (scripts/install-deps "
+    "does), or configure with -DCORVALITH_GNUSTEP_LINT=OFF to leave the lint out.")
+endif()
 separate_arguments(gnustep_objc_flags UNIX_COMMAND "${gnustep_objc_flags}")
 separate_arguments(gnustep_gui_libs UNIX_COMMAND "${gnustep_gui_libs}")
 # The build tracks header dependencies itself and picks its own optimisation.

@@ -2,6 +2,7 @@
 // stored body, never a crash, and never quotes the token of the URL it asked
 // for. Each input is sent byte for byte as the whole response by a server on
 // 127.0.0.1, which then closes the connection.
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,7 +28,8 @@ struct Server {
   std::string response;
 
   Server() {
-    listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listenFd = socket(AF_INET, SOCK_STREAM, 0);
+    fcntl(listenFd, F_SETFD, FD_CLOEXEC);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

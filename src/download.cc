@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "file_paths.h"
 #include "gzip.h"
 #include "http_status.h"
 #include "mark.h"
-#include "file_paths.h"
 #include "text.h"
 #include "url.h"
 
@@ -367,12 +367,18 @@ CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const Header
   if (!options.caBundle.empty()) {
     must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.caBundle.c_str()));
   }
-  if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+  // HTTP and HTTPS only: by name where the headers know the option, else (older
+  // headers, or a library older than its headers) as the older bit mask.
+  CURLcode protocols = CURLE_UNKNOWN_OPTION;
+#if CURL_AT_LEAST_VERSION(7, 85, 0)
+  protocols = curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+#endif
+  if (protocols != CURLE_OK) {
     must(curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS}));
   }
   // Optional: an older libcurl lacks some of these, and the download works without.
   curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, 90L);
-#if LIBCURL_VERSION_NUM >= 0x075700
+#if CURL_AT_LEAST_VERSION(7, 87, 0)
   // A name lookup that the limits gave up on must not hold the handle's
   // clean-up until the system resolver itself gives up.
   curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);

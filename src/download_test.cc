@@ -4,7 +4,6 @@
 #include "download.h"
 
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "http_server.h"
+#include "mark_readback.h"
 #include "support.h"
 #include "text.h"
 
@@ -24,18 +24,6 @@ namespace {
 
 std::string errorText(const Status& s) {
   return s ? s->message : "ok";
-}
-
-// The freedesktop origin attribute, or nullopt where it cannot be read.
-std::optional<std::string> originAttribute(const std::string& path) {
-#if defined(__linux__)
-  char value[512];
-  ssize_t n = getxattr(path.c_str(), "user.xdg.origin.url", value, sizeof value);
-  if (n >= 0) return std::string(value, static_cast<size_t>(n));
-#else
-  (void)path;
-#endif
-  return std::nullopt;
 }
 
 bool present(const std::string& path) {
@@ -492,7 +480,7 @@ TEST(DownloadFiles, ModeFollowsTheMaskAndTheFileIsMarked) {
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
     // Unset on a file system without user attributes, and on macOS, whose
     // quarantine properties only the system's own tools read back.
-    if (std::optional<std::string> origin = originAttribute(f.target)) {
+    if (std::optional<std::string> origin = markedOrigin(f.target)) {
       EXPECT_EQ(*origin, server.url("/m?token=REDACTED&v=2"));
     }
   }

@@ -21,8 +21,8 @@
 
 #include "bundle_icon.h"
 #include "exepath.h"
-#include "icon/icns.h"
 #include "file_paths.h"
+#include "icon/icns.h"
 #include "support.h"
 
 namespace {
@@ -225,6 +225,12 @@ TEST(InstallIcon, RunLengthForm) {
     ASSERT_TRUE(decodeIcnsRun(got, &back));
     EXPECT_EQ(back, c.input);
   }
+}
+
+// The library's definition is the product's: the test build's variable has no say.
+TEST(InstallTool, ProductRunsOnlyTheSystemsTool) {
+  ScopedEnv env(EnvChanges{{"CORVALITH_TEST_LSREGISTER", "/tmp/fake-lsregister"}});
+  EXPECT_EQ(registrationToolPath(), kRegistrationTool);
 }
 
 TEST(InstallPaths, SamePathIsLexical) {

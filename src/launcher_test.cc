@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -364,15 +365,17 @@ TEST(Launch, RunAndWaitWaits) {
   EXPECT_EQ(r.fds, (Args{"0 null r", "1 null w", "2 null w"}));
 }
 
-char procState(pid_t pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t paren = stat.rfind(')');
-  return paren == std::string::npos || paren + 2 >= stat.size() ? '\0' : stat[paren + 2];
+// A child of this process as its parent sees it, without collecting it: 'Z'
+// ended and not yet reaped, 'R' still running, '\0' reaped (no longer a child).
+char childState(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return '\0';
+  return info.si_pid == pid ? 'Z' : 'R';
 }
 
 bool waitForState(pid_t pid, char state) {
   for (int i = 0; i < 1000; ++i) {
-    if (procState(pid) == state) return true;
+    if (childState(pid) == state) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -386,8 +389,6 @@ bool listed(pid_t pid) {
 // Ended children are collected at the next start, running ones are left alone,
 // and runAndWait gets its own child's end while another one is still running.
 TEST(Launch, EndedChildrenAreReaped) {
-  struct stat st;
-  if (stat("/proc/self/stat", &st) != 0) GTEST_SKIP() << "needs /proc to see zombies";
   Sandbox box;
   box.probe("bin/quick");
   box.probe("bin/held");
@@ -405,19 +406,19 @@ TEST(Launch, EndedChildrenAreReaped) {
   }
   pid_t held = startedChildren().back();
   EXPECT_FALSE(listed(quick));
-  EXPECT_EQ(procState(quick), '\0') << "the ended child is still a zombie";
+  EXPECT_EQ(childState(quick), '\0') << "the ended child is still a zombie";
   ASSERT_TRUE(box.record("held").found);
 
   EXPECT_EQ(errorText(runAndWait("tool", {})), "no error");
   EXPECT_TRUE(box.record("tool", 0).found);
   EXPECT_TRUE(listed(held));
-  EXPECT_NE(procState(held), 'Z');
+  EXPECT_NE(childState(held), 'Z');
 
   writeFile(release, "");
   ASSERT_TRUE(waitForState(held, 'Z'));
   ASSERT_EQ(errorText(launchCommand("quick", {}, "/d/m.stl")), "no error");
   EXPECT_FALSE(listed(held));
-  EXPECT_EQ(procState(held), '\0');
+  EXPECT_EQ(childState(held), '\0');
 }
 
 }  // namespace

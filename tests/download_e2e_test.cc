@@ -2,6 +2,7 @@
 // scripted server on 127.0.0.1, with a HOME of the test's own and a stand-in
 // `open` that records its arguments. What lands in the download folder, what
 // reaches the log, and the proxy taken from the process's environment.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>

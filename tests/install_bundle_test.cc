@@ -1,10 +1,13 @@
-// End-to-end checks of `corvalith-bridge --install` through the built executable
-// with a HOME of the test's own: the bundle's layout and modes, reinstalls, the
-// ways the program can be started, the failure texts, and the registration step
-// watched through the test build of the program and a fake tool.
+// End-to-end checks of `corvalith-bridge --install` with a HOME of the test's
+// own: the bundle's layout and modes, reinstalls, the ways the program can be
+// started, the failure texts, and the registration step watched through a fake
+// tool. Every install runs the test build of the program with a registration
+// tool of the test's own, so none can reach the system's Launch Services
+// database, where each temporary bundle would claim the product's link scheme.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +23,17 @@
 namespace {
 
 const char kFollowUp[] = "You can now use \"Open in Bambu Studio\" from Corvalith.\n";
+
+// The program the install tests run, and the registration tool it gets unless a
+// test names its own: one that does nothing.
+const char kInstaller[] = CORVALITH_BRIDGE_TESTHOOKS_EXE;
+const char kQuietTool[] = "/usr/bin/true";
+
+RunOptions installing(RunOptions options) {
+  if (options.exe.empty()) options.exe = kInstaller;
+  options.env.emplace("CORVALITH_TEST_LSREGISTER", kQuietTool);
+  return options;
+}
 
 unsigned modeOf(const std::string& path) {
   struct stat st;
@@ -67,14 +81,14 @@ struct Bundle {
   RunResult install(const std::vector<std::string>& args = {"--install"},
                     RunOptions options = {}) const {
     options.env.emplace("HOME", home.path);
-    return runBridge(args, options);
+    return runBridge(args, installing(options));
   }
   // A copy of the built program that differs from it in its last bytes, which
   // the loader never reads.
   std::string otherCopy(const std::string& name) const {
     mkdir((home / "other").c_str(), 0755);
     const std::string path = home / ("other/" + name);
-    makeExecutable(path, readFile(bridgeExe()) + "another build");
+    makeExecutable(path, readFile(kInstaller) + "another build");
     return path;
   }
 };
@@ -113,7 +127,7 @@ TEST(InstallBundle, FirstInstallBuildsTheBundle) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, b.success());
     EXPECT_EQ(r.err, "");
-    expectInstalledFrom(b, bridgeExe());
+    expectInstalledFrom(b, kInstaller);
     EXPECT_EQ(tree(b.home.path),
               (std::vector<std::string>{
                   "Applications", "Applications/Corvalith Bridge.app",
@@ -221,7 +235,7 @@ TEST(InstallBundle, InstalledCopyInstallingItselfOnlySetsTheMode) {
     RunOptions options;
     options.exe = b.exe();
     options.env["HOME"] = home;
-    RunResult r = runBridge({"--install"}, options);
+    RunResult r = runBridge({"--install"}, installing(options));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "Installed Corvalith Bridge at " + home +
                          "/Applications/Corvalith Bridge.app/Contents/MacOS/corvalith-bridge\n" +
@@ -248,7 +262,7 @@ TEST(InstallBundle, HomeMissing) {
     RunOptions options;
     options.cwd = cwd.path;
     options.env["HOME"] = c.home;
-    RunResult r = runBridge({"--install"}, options);
+    RunResult r = runBridge({"--install"}, installing(options));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Install failed: resolve home dir: $HOME is not defined\n");
     EXPECT_EQ(r.err, "");
@@ -320,7 +334,6 @@ TEST(InstallBundle, RegistrationToolRunsWithTheBundleFolder) {
                                "'\n" + c.script + "\n");
     }
     RunOptions options;
-    options.exe = CORVALITH_BRIDGE_TESTHOOKS_EXE;
     options.env["CORVALITH_TEST_LSREGISTER"] = tool;
     RunResult r = b.install({"--install"}, options);
     EXPECT_EQ(r.status, 0);
@@ -331,20 +344,6 @@ TEST(InstallBundle, RegistrationToolRunsWithTheBundleFolder) {
     }
   }
 }
-
-// The product has no way to run another registration tool.
-TEST(InstallBundle, ProductIgnoresTheTestToolVariable) {
-  Bundle b;
-  TempDir tools;
-  const std::string tool = tools / "lsregister";
-  makeExecutable(tool, "#!/bin/sh\ntouch '" + (tools / "ran") + "'\n");
-  RunOptions options;
-  options.env["CORVALITH_TEST_LSREGISTER"] = tool;
-  RunResult r = b.install({"--install"}, options);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(exists(tools / "ran"));
-}
-
 // A FIFO in place of a file the installer writes fails that step at once: with
 // no reader it cannot be opened, and a reader that takes nothing more leaves
 // the write unfinished. A run that reaches its deadline fails the case.

@@ -18,9 +18,16 @@
 
 extern char** environ;
 
-TempDir::TempDir() {
+std::string tempFolder() {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/cvb-test-XXXXXX";
+  std::string folder =
+      std::filesystem::path(base && *base ? base : "/tmp").lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = tempFolder() + "/cvb-test-XXXXXX";
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path = tmpl;
 }

@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+// The system's temporary folder (TMPDIR, else /tmp) in clean form: no empty or
+// "." parts and no trailing "/", as macOS's TMPDIR has, so that paths built on it
+// read as the program, which cleans every path it prints, shows them.
+std::string tempFolder();
+
 // A fresh folder under the system's temporary folder, removed with its contents.
 struct TempDir {
   TempDir();

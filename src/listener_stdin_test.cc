@@ -1,0 +1,287 @@
+// Listener mode where it reads standard input: the built executable started
+// with no argument, fed links on standard input, against a download server on
+// 127.0.0.1 and a fake `open` on PATH. Built only where the listener is
+// listener_stdin.cc; macOS's listener is the AppKit loop, which never reads it.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_paths.h"
+#include "log.h"
+#include "support.h"
+
+extern char** environ;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// An HTTP server on 127.0.0.1 that serves every path with a body naming it,
+// one thread per connection, and records when each request arrived and its reply began.
+class ModelServer {
+ public:
+  explicit ModelServer(std::map<std::string, int> delaysMs) : delaysMs_(std::move(delaysMs)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "server socket: " << std::strerror(errno);
+    }
+    port_ = ntohs(addr.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+  }
+  ~ModelServer() {
+    stop_ = true;
+    acceptor_.join();
+    for (auto& t : workers_) t.join();
+    close(fd_);
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  Lines events() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return events_;
+  }
+  static std::string body(const std::string& path) { return "solid " + path + "\nendsolid\n"; }
+
+ private:
+  void acceptLoop() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      fcntl(c, F_SETFD, FD_CLOEXEC);
+      workers_.emplace_back([this, c] { serve(c); });
+    }
+  }
+  void record(const std::string& event) {
+    std::lock_guard<std::mutex> lock(mu_);
+    events_.push_back(event);
+  }
+  void serve(int c) {
+    std::string request;
+    char buf[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = read(c, buf, sizeof buf);
+      if (n <= 0) break;
+      request.append(buf, n);
+    }
+    size_t sp = request.find(' ');
+    std::string path =
+        sp == std::string::npos ? "" : request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
+    record("start " + path);
+    auto delay = delaysMs_.find(path);
+    if (delay != delaysMs_.end()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay->second));
+    }
+    // Recorded before the reply goes out, so that the client cannot have
+    // the whole reply (and go on to its next request) before the record.
+    record("end " + path);
+    std::string b = body(path);
+    std::string response = "HTTP/1.1 200 OK\r\nContent-Type: model/stl\r\nContent-Length: " +
+                           std::to_string(b.size()) + "\r\nConnection: close\r\n\r\n" + b;
+    for (size_t off = 0; off < response.size();) {
+      ssize_t n = send(c, response.data() + off, response.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      off += n;
+    }
+    close(c);
+  }
+
+  std::map<std::string, int> delaysMs_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread acceptor_;
+  std::vector<std::thread> workers_;  // touched by the acceptor only, joined after it
+  std::mutex mu_;
+  Lines events_;
+};
+
+// The built executable started with no argument; its standard input is a pipe
+// the test writes links to. Ended by the test, or by the destructor.
+class RunningListener {
+ public:
+  RunningListener(const EnvChanges& changes, const std::string& outDir) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      size_t eq = kv.find('=');
+      if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& [key, value] : changes) {
+      if (value) {
+        env[key] = *value;
+      } else {
+        env.erase(key);
+      }
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string exe = bridgeExe();
+    char* argv[] = {exe.data(), nullptr};
+
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    // Neither end may reach the child but as its standard input.
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    in_ = fds[1];
+    std::string out = outDir + "/stdout", err = outDir + "/stderr";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[0]);
+    if (rc != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(rc));
+  }
+  ~RunningListener() {
+    closeInput();
+    end();
+  }
+  void send(const std::string& text) {
+    for (size_t off = 0; off < text.size();) {
+      ssize_t n = write(in_, text.data() + off, text.size() - off);
+      if (n <= 0) return;
+      off += n;
+    }
+  }
+  void closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+  bool running() {
+    if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+  }
+  // SIGTERM, then the exit status as runBridge gives it (128 + signal).
+  int end() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  int in_ = -1;
+};
+
+// Polls until done holds or ten seconds have passed.
+bool waitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+Lines fileLines(const std::string& path) {
+  Lines out;
+  std::istringstream in(readFile(path));
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnded) {
+  TempDir home;
+  ModelServer server({{"/first.stl", 300}});
+  const std::string settings = home / "Library/Application Support/corvalith-bridge";
+  ASSERT_EQ(mkdirAll(settings, 0755), std::nullopt);
+  ASSERT_EQ(mkdirAll(home / "bin", 0755), std::nullopt);
+  writeFile(settings + "/config.json", R"({"download_dir": ")" + home / "models" + R"("})");
+  makeExecutable(home / "bin/open", "#!/bin/sh\necho \"$1\" >> \"$HOME/opened\"\n");
+
+  RunningListener bridge({{"HOME", home.path},
+                          {"PATH", home.path + "/bin"},
+                          {"NO_PROXY", "*"},
+                          {"no_proxy", "*"},
+                          {"http_proxy", std::nullopt},
+                          {"HTTP_PROXY", std::nullopt},
+                          {"all_proxy", std::nullopt},
+                          {"ALL_PROXY", std::nullopt}},
+                         home.path);
+  const std::string log = defaultLogPath(home.path);
+  const std::string first = server.url("/first.stl"), second = server.url("/second.stl");
+
+  bridge.send("https://open?url=" + percentEncode(first) + "\n");
+  ASSERT_TRUE(waitFor([&] { return !logMessages(log).empty(); })) << readFile(home / "stderr");
+  // The settings were read at start; an edit now reaches no later link.
+  writeFile(settings + "/config.json", R"({"download_dir": ")" + home / "elsewhere" +
+                                           R"(", "log_file": ")" + home / "other.log" + R"("})");
+  bridge.send("corvalith://open?url=" + percentEncode(first) + "\n");
+  bridge.send("corvalith://open\n");
+  bridge.send("corvalith://open?url=" + percentEncode(second) + "\n");
+  bridge.closeInput();
+
+  const Lines want{
+      "error: unexpected scheme: https",
+      "open request slicer= url=" + first + " filename=first.stl",
+      "error: missing url parameter",
+      "open request slicer= url=" + second + " filename=second.stl",
+  };
+  ASSERT_TRUE(waitFor([&] { return logMessages(log).size() >= want.size(); }))
+      << readFile(home / "stderr");
+  ASSERT_TRUE(waitFor([&] { return fileLines(home / "opened").size() >= 2; }));
+  EXPECT_EQ(logMessages(log), want);
+  // Started programs are never waited for, so the two fake opens may finish
+  // in either order; the order of the requests shows in the log and the server.
+  Lines opened = fileLines(home / "opened");
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (Lines{home / "models/first.stl", home / "models/second.stl"}));
+  EXPECT_EQ(readFile(home / "models/first.stl"), ModelServer::body("/first.stl"));
+  EXPECT_EQ(readFile(home / "models/second.stl"), ModelServer::body("/second.stl"));
+  struct stat st;
+  EXPECT_NE(stat((home / "elsewhere").c_str(), &st), 0);
+  EXPECT_NE(stat((home / "other.log").c_str(), &st), 0);
+  // One link at a time: the second download began after the first had ended.
+  EXPECT_TRUE(waitFor([&] { return server.events().size() >= 4; }));
+  EXPECT_EQ(server.events(),
+            (Lines{"start /first.stl", "end /first.stl", "start /second.stl", "end /second.stl"}));
+
+  // Input has ended, yet the listener waits to be ended, as the real loop does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(bridge.running());
+  EXPECT_EQ(bridge.end(), 128 + SIGTERM);
+  EXPECT_EQ(readFile(home / "stdout"), "");
+}
+
+}  // namespace
