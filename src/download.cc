@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "file_paths.h"
 #include "gzip.h"
 #include "http_status.h"
 #include "mark.h"
-#include "file_paths.h"
 #include "text.h"
 #include "url.h"
 
