@@ -28,8 +28,13 @@ find_program(CORVALITH_GCC gcc REQUIRED)
 execute_process(COMMAND ${CORVALITH_GCC} -print-file-name=include
   OUTPUT_VARIABLE gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
 
+# The listener passes a block to NSProcessInfo. Blocks are on by default for
+# Apple targets only; gnustep-base carries their runtime, and lint/gnustep_blocks
+# the runtime's header, which GCC's Objective-C runtime lacks (after everything
+# else, so that a real one wins).
 set(gnustep_lint_options
-  -fobjc-runtime=gcc ${gnustep_objc_flags} -idirafter ${gcc_include}
+  -fobjc-runtime=gcc -fblocks ${gnustep_objc_flags} "SHELL:-idirafter ${gcc_include}"
+  "SHELL:-idirafter ${CMAKE_CURRENT_SOURCE_DIR}/lint/gnustep_blocks"
   -include ${CMAKE_CURRENT_SOURCE_DIR}/lint/gnustep_compat.h -Wall -Wextra -Werror)
 
 add_library(listener_mac_lint OBJECT src/listener_mac.mm)

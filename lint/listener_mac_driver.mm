@@ -1,7 +1,9 @@
 // Drives the real delegate of listener_mac.mm under GNUstep: a shim of the
 // Apple event manager records the registration, fake descriptors stand in for
-// get-URL events, and a recording goHandleOpenURL shows what reached the logic
-// half. Exits 0 when every row holds; never runs the application's event loop.
+// get-URL events, a recording activity method of NSProcessInfo shows which work
+// ran as a user-initiated activity, and a recording goHandleOpenURL shows what
+// reached the logic half. Exits 0 when every row holds; never runs the
+// application's event loop.
 #include <stdio.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
+#include <objc/runtime.h>
 
 #include "listener.h"
 
@@ -23,6 +26,10 @@
 namespace {
 
 std::vector<std::string> received;
+// For each received link: whether it came inside an activity, and its options.
+std::vector<bool> receivedInActivity;
+std::vector<NSActivityOptions> activities;
+bool inActivity = false;
 
 id registeredHandler = nil;
 SEL registeredSelector = NULL;
@@ -49,7 +56,39 @@ void exitOnUncaught(NSException* exception) {
 
 extern "C" void goHandleOpenURL(const char* cURL) {
   received.push_back(cURL ? cURL : "<null>");
+  receivedInActivity.push_back(inActivity);
 }
+
+namespace {
+
+typedef void (^ActivityBlock)(void);
+
+// Stands in for -[NSProcessInfo performActivityWithOptions:reason:usingBlock:]:
+// records the options and runs the block at once, inside the activity.
+void recordActivity(id self, SEL cmd, NSActivityOptions options, NSString* reason,
+                    ActivityBlock block) {
+  (void)self;
+  (void)cmd;
+  activities.push_back(options);
+  check(reason != nil && [reason length] > 0, "the activity gives a reason");
+  inActivity = true;
+  block();
+  inActivity = false;
+}
+
+// Puts recordActivity in place of the method on the class of the shared
+// process information object, which is the one the listener asks.
+bool recordActivities() {
+  SEL sel = @selector(performActivityWithOptions:reason:usingBlock:);
+  Class cls = object_getClass([NSProcessInfo processInfo]);
+  Method method = class_getInstanceMethod(cls, sel);
+  if (method == NULL) return false;
+  class_replaceMethod(cls, sel, reinterpret_cast<IMP>(&recordActivity),
+                      method_getTypeEncoding(method));
+  return true;
+}
+
+}  // namespace
 
 // A descriptor with an optional text and parameters by keyword.
 @interface CVFakeDescriptor : NSAppleEventDescriptor {
@@ -122,6 +161,7 @@ NSAppleEventDescriptor* makeEvent(AEKeyword keyword, const char* text) {
 int main() {
   NSSetUncaughtExceptionHandler(&exitOnUncaught);
   @autoreleasepool {
+    check(recordActivities(), "NSProcessInfo has performActivityWithOptions:reason:usingBlock:");
     CVBridgeAppDelegate* delegate = [[CVBridgeAppDelegate alloc] init];
     [delegate applicationWillFinishLaunching:nil];
     check(registrations == 1, "one handler registered");
@@ -151,11 +191,20 @@ int main() {
     };
     for (const Row& row : rows) {
       received.clear();
+      receivedInActivity.clear();
+      activities.clear();
       if (!registeredHandler || !registeredSelector) break;
       [registeredHandler performSelector:registeredSelector
                               withObject:makeEvent(row.keyword, row.text)
                               withObject:nil];
       check(received == row.want, row.name);
+      // Each link is handled inside one user-initiated activity that lets the
+      // system idle-sleep; an event without a link starts none.
+      check(receivedInActivity == std::vector<bool>(row.want.size(), true),
+            std::string(row.name) + ": handled inside the activity");
+      check(activities == std::vector<NSActivityOptions>(
+                              row.want.size(), NSActivityUserInitiatedAllowingIdleSystemSleep),
+            std::string(row.name) + ": one activity, user-initiated, idle sleep allowed");
     }
   }
   if (failures == 0) printf("all rows hold\n");

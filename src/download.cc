@@ -446,7 +446,6 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
 
   URL current = parsed.value;
   std::optional<URL> previous;
-  const std::string originURL = redactURL(urlStringWithSecrets(current));
   for (int redirects = 0;;) {
     // Handed to libcurl in the standard form (never the raw text) and with the
     // real user information; only the redacted form is ever quoted.
@@ -512,7 +511,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
       if (t.gzip) {
         if (Status err = t.gzip->finish()) return wrapError("save file", *err);
       }
-      markFromInternet(path, originURL, redactURL(url));
+      markFromInternet(path, redactURL(url));
       return std::nullopt;
     }
     if (t.stop == Transfer::Stop::AtHeaders) {

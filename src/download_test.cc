@@ -479,7 +479,7 @@ TEST(DownloadFiles, ModeFollowsTheMaskAndTheFileIsMarked) {
     ASSERT_EQ(stat(f.target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
     // Unset on a file system without user attributes, and on macOS, whose
-    // quarantine properties only the system's own tools read back.
+    // quarantine properties mark_mac_test.cc reads back.
     if (std::optional<std::string> origin = markedOrigin(f.target)) {
       EXPECT_EQ(*origin, server.url("/m?token=REDACTED&v=2"));
     }

@@ -29,7 +29,16 @@
   NSString* link = [[event paramDescriptorForKeyword:keyDirectObject] stringValue];
   // An event without a text carries no link; it leaves no trace.
   if (link == nil) return;
-  goHandleOpenURL([link UTF8String]);
+  // A windowless accessory app is App Nap's first candidate, and a napping
+  // process has its timers and network work deferred. The download and the
+  // hand-off are work the user asked for by clicking the link; the system may
+  // still sleep when idle, as it would for a browser's download.
+  [[NSProcessInfo processInfo]
+      performActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
+                          reason:@"Opening a clicked link"
+                      usingBlock:^{
+                        goHandleOpenURL([link UTF8String]);
+                      }];
 }
 
 - (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender {

@@ -1,16 +1,16 @@
-// corvalith-bridge: chooses the mode from the first argument and owns the exit
-// status. Everything else lives in the library.
+// corvalith-bridge: runs the mode that chooseEntryMode picks from the command
+// line and owns the exit status. Everything else lives in the library.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "entry_mode.h"
 #include "install.h"
 #include "listener.h"
 #include "log.h"
 #include "request.h"
 #include "settings.h"
-#include "text.h"
 
 namespace {
 
@@ -38,21 +38,22 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 
-  if (argc < 2) {
-    runDefaultLaunch();
-    return 0;
-  }
-  const std::string arg = trimSpace(argv[1]);
-  if (arg.empty() || arg == "-h" || arg == "--help") {
-    printUsage();
-    return 0;
-  }
-  if (arg == "install" || arg == "--install") {
-    runInstallAndReport();
-    return 0;
+  const EntryChoice choice = chooseEntryMode(argc, argv);
+  switch (choice.mode) {
+    case EntryMode::Listener:
+      runDefaultLaunch();
+      return 0;
+    case EntryMode::Usage:
+      printUsage();
+      return 0;
+    case EntryMode::Install:
+      runInstallAndReport();
+      return 0;
+    case EntryMode::OpenRequest:
+      break;
   }
   LoadedConfig loaded = loadConfig();
   setupLogging(loaded.cfg, loaded.cfgDir);
-  if (Status err = handleProtocol(arg, loaded.cfg)) logLine("error: %v", {err->message});
+  if (Status err = handleProtocol(choice.arg, loaded.cfg)) logLine("error: %v", {err->message});
   return 0;
 }

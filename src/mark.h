@@ -4,7 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-// originURL and dataURL must already be in their redacted form.
-void markFromInternet(const std::string& path, const std::string& originURL,
-                      const std::string& dataURL);
+// The program's name as the macOS marking records the downloading agent.
+inline constexpr std::string_view kQuarantineAgentName = "Corvalith Bridge";
+
+// dataURL is the URL the bytes came from, already in its redacted form.
+void markFromInternet(const std::string& path, const std::string& dataURL);

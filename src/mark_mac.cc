@@ -1,6 +1,8 @@
 // The macOS form of the marking: the quarantine properties of the file, set the
 // way the platform documents (a resource property of its URL), so Gatekeeper
-// checks the file before it can be run.
+// checks the file before it can be run. It sets the type, the agent and the
+// data URL only: the origin URL is the page a download was started from, which
+// the program never sees, and Launch Services asks that it not repeat the data URL.
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreServices/CoreServices.h>
 
@@ -8,7 +10,7 @@
 
 namespace {
 
-CFStringRef cfString(const std::string& s) {
+CFStringRef cfString(std::string_view s) {
   return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
                                  static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, false);
 }
@@ -20,28 +22,24 @@ CFURLRef cfURL(const std::string& s) {
 
 }  // namespace
 
-void markFromInternet(const std::string& path, const std::string& originURL,
-                      const std::string& dataURL) {
+void markFromInternet(const std::string& path, const std::string& dataURL) {
   CFURLRef file = CFURLCreateFromFileSystemRepresentation(
       kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.c_str()),
       static_cast<CFIndex>(path.size()), false);
   if (!file) return;
   CFMutableDictionaryRef props = CFDictionaryCreateMutable(
       kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  CFStringRef agent = cfString("Corvalith Bridge");
-  CFURLRef origin = cfURL(originURL);
+  CFStringRef agent = cfString(kQuarantineAgentName);
   CFURLRef data = cfURL(dataURL);
   if (props && agent) {
     CFDictionarySetValue(props, kLSQuarantineTypeKey, kLSQuarantineTypeWebDownload);
     CFDictionarySetValue(props, kLSQuarantineAgentNameKey, agent);
-    if (origin) CFDictionarySetValue(props, kLSQuarantineOriginURLKey, origin);
     if (data) CFDictionarySetValue(props, kLSQuarantineDataURLKey, data);
     // A refusal (a file system without extended attributes) leaves the file
     // unmarked; the download itself has succeeded, so nothing is reported.
     CFURLSetResourcePropertyForKey(file, kCFURLQuarantinePropertiesKey, props, nullptr);
   }
   if (data) CFRelease(data);
-  if (origin) CFRelease(origin);
   if (agent) CFRelease(agent);
   if (props) CFRelease(props);
   CFRelease(file);

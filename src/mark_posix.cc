@@ -4,7 +4,7 @@
 
 #include "mark.h"
 
-void markFromInternet(const std::string& path, const std::string&, const std::string& dataURL) {
+void markFromInternet(const std::string& path, const std::string& dataURL) {
   // File systems without user attributes (tmpfs on older kernels) refuse it;
   // the file is still a good download, so the failure is not reported.
   (void)setxattr(path.c_str(), "user.xdg.origin.url", dataURL.data(), dataURL.size(), 0);

@@ -1,0 +1,82 @@
+// macOS only: a downloaded file's quarantine properties, read back through the
+// same resource property the marking sets. Type, agent and the data URL (the
+// URL the bytes came from, after redirects, with its token hidden), and no
+// origin URL, which would name a page the program never saw.
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreServices/CoreServices.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "download.h"
+#include "http_server.h"
+#include "mark.h"
+#include "support.h"
+
+namespace {
+
+// The UTF-8 text of a CFString, or of a CFURL's string; nullopt for anything else.
+std::optional<std::string> text(CFTypeRef value) {
+  if (!value) return std::nullopt;
+  CFStringRef s = nullptr;
+  if (CFGetTypeID(value) == CFStringGetTypeID()) s = static_cast<CFStringRef>(value);
+  if (CFGetTypeID(value) == CFURLGetTypeID()) s = CFURLGetString(static_cast<CFURLRef>(value));
+  if (!s) return std::nullopt;
+  const CFIndex size =
+      CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), kCFStringEncodingUTF8) + 1;
+  std::string out(static_cast<size_t>(size), '\0');
+  if (!CFStringGetCString(s, out.data(), size, kCFStringEncodingUTF8)) return std::nullopt;
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+struct Quarantine {
+  bool present = false;
+  bool webDownload = false;
+  std::optional<std::string> agent, dataURL, originURL;
+};
+
+Quarantine readQuarantine(const std::string& path) {
+  Quarantine q;
+  CFURLRef file = CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.c_str()),
+      static_cast<CFIndex>(path.size()), false);
+  if (!file) return q;
+  CFTypeRef value = nullptr;
+  if (CFURLCopyResourcePropertyForKey(file, kCFURLQuarantinePropertiesKey, &value, nullptr) &&
+      value && CFGetTypeID(value) == CFDictionaryGetTypeID()) {
+    auto props = static_cast<CFDictionaryRef>(value);
+    q.present = true;
+    CFTypeRef type = CFDictionaryGetValue(props, kLSQuarantineTypeKey);
+    q.webDownload = type && CFEqual(type, kLSQuarantineTypeWebDownload);
+    q.agent = text(CFDictionaryGetValue(props, kLSQuarantineAgentNameKey));
+    q.dataURL = text(CFDictionaryGetValue(props, kLSQuarantineDataURLKey));
+    q.originURL = text(CFDictionaryGetValue(props, kLSQuarantineOriginURLKey));
+  }
+  if (value) CFRelease(value);
+  CFRelease(file);
+  return q;
+}
+
+TEST(MarkMac, DownloadCarriesTypeAgentAndRedactedDataURLOnly) {
+  TestHttpServer server;
+  ScriptedResponse model;
+  model.body = "solid x\nendsolid x\n";
+  server.route("/cube.stl", model);
+  server.route("/start", redirectTo(302, server.url("/cube.stl?token=abc&v=2")));
+  TempDir dir;
+  const std::string target = dir / "cube.stl";
+  Status err = downloadFile(server.url("/start?token=first"), target);
+  ASSERT_FALSE(err.has_value()) << err->message;
+
+  Quarantine q = readQuarantine(target);
+  ASSERT_TRUE(q.present);
+  EXPECT_TRUE(q.webDownload);
+  EXPECT_EQ(q.agent, std::string(kQuarantineAgentName));
+  EXPECT_EQ(q.dataURL, server.url("/cube.stl?token=REDACTED&v=2"));
+  EXPECT_EQ(q.originURL, std::nullopt);
+}
+
+}  // namespace
