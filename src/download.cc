@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "content_length.h"
+#include "file_paths.h"
 #include "gzip.h"
 #include "http_status.h"
 #include "mark.h"
-#include "file_paths.h"
 #include "text.h"
 #include "url.h"
 
@@ -165,6 +166,8 @@ struct Transfer {
   std::string location;  // the Location value as sent
   bool tunnel = false;   // https through a proxy: a CONNECT comes before the handshake
   std::optional<std::string> contentEncoding;  // the first Content-Encoding field
+  std::optional<int64_t> contentLength;        // of the header block being read
+  std::optional<std::string> headerError;      // why the response is refused
   bool headersDone = false;                    // the final, non-1xx header block is complete
   bool redirect = false;                       // the final block is a redirect to follow
   std::vector<int> sockets;                    // opened for this request, to see the TCP connect
@@ -196,6 +199,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     t->hasLocation = false;
     t->location.clear();
     t->contentEncoding.reset();
+    t->contentLength.reset();
     return n;
   }
   std::string_view bare = trimField(line);
@@ -210,6 +214,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     if (equalsIgnoringCase(name, "Content-Encoding") && !t->contentEncoding) {
       t->contentEncoding = std::string(value);
+    }
+    // libcurl drops a length it cannot hold and reads until the close, taking
+    // a cut-off body for a whole one. Interim 1xx blocks carry no body.
+    if (equalsIgnoringCase(name, "Content-Length") && t->status.code >= 200) {
+      if (Status err = addContentLength(value, t->contentLength)) {
+        t->headerError = err->message;
+        return 0;
+      }
     }
     return n;
   }
@@ -495,6 +507,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     // The handle must keep no pointer into this frame once it returns.
     curl_easy_reset(curl);
 
+    if (t.headerError) return clientError(*t.headerError);
     if (t.createError) return wrapError("create file", *t.createError);
     if (t.fd >= 0) {
       // The file is closed before the response; closing results are not examined.

@@ -111,6 +111,46 @@ TEST(DownloadStatus, ErrorStatusesReadAsSentAndCreateNoFile) {
   for (const auto& req : server.requests()) EXPECT_EQ(req.target, "/case");
 }
 
+// libcurl drops a length it cannot hold and reads until the close; any
+// length but one number within 63 bits fails the exchange instead.
+TEST(DownloadStatus, ImpossibleContentLengthFailsBeforeAnyFile) {
+  TestHttpServer server;
+  server.route("/ok", ok("should not be fetched"));
+  const std::string client = "download: Get \"" + server.url("/case") + "\": ";
+  struct Case {
+    const char* name;
+    std::string response;
+    std::string error;  // the whole text; "" for the client's prefix and a reason of libcurl's
+  } cases[] = {
+      {"beyond 63 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc",
+       client + "invalid Content-Length"},
+      {"one past the largest", "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nabc",
+       client + "invalid Content-Length"},
+      {"two fields, two values",
+       "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+       client + "conflicting Content-Length values 3 and 4"},
+      {"a list of two values", "HTTP/1.1 200 OK\r\nContent-Length: 4, 3\r\n\r\nabcd",
+       client + "conflicting Content-Length values 4 and 3"},
+      {"negative", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc", ""},
+      {"on an error status", "HTTP/1.1 404 Not Found\r\nContent-Length: 1e3\r\n\r\nabc", ""},
+      {"on a redirect",
+       "HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       client + "invalid Content-Length"},
+  };
+  for (auto& c : cases) {
+    server.route("/case", raw(c.response));
+    Fetch f;
+    std::string err = errorText(f.run(server.url("/case")));
+    if (c.error.empty()) {
+      EXPECT_TRUE(hasPrefix(err, client)) << c.name << ": " << err;
+    } else {
+      EXPECT_EQ(err, c.error) << c.name;
+    }
+    EXPECT_FALSE(present(f.target)) << c.name;
+  }
+  for (const auto& req : server.requests()) EXPECT_EQ(req.target, "/case");
+}
+
 TEST(DownloadBody, StoresTheDecodedBodyByteForByte) {
   std::string big = randomBytes(3 << 20, 7);
   std::string text(200000, 'x');
@@ -142,6 +182,12 @@ TEST(DownloadBody, StoresTheDecodedBodyByteForByte) {
       {"until close", raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nto the end"), "to the end"},
       {"after 100 Continue",
        raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"), "hi"},
+      {"a length in an interim block is not the response's",
+       raw("HTTP/1.1 103 Early Hints\r\nContent-Length: 99999999999999999999\r\n\r\n"
+           "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"),
+       "hi"},
+      {"the same length twice",
+       raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 02, 2\r\n\r\nhi"), "hi"},
       {"trickled", {.body = "slow but whole", .trickleBytes = 3, .trickleMs = 5}, "slow but whole"},
   };
   TestHttpServer server;

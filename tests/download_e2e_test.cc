@@ -82,6 +82,9 @@ TEST(DownloadEndToEnd, StoredFilesAndLoggedFailures) {
     server.route("/r" + std::to_string(i), redirectTo(302, "/r" + std::to_string(i - 1)));
   }
   server.route("/r0", ScriptedResponse{.body = cube});
+  // libcurl cannot hold this length and would read until the close.
+  server.route("/huge-length.stl", ScriptedResponse{.raw = "HTTP/1.1 200 OK\r\nContent-Length: "
+                                                           "99999999999999999999\r\n\r\nabc"});
   struct Case {
     std::string path, filename;
     Lines log;
@@ -95,6 +98,10 @@ TEST(DownloadEndToEnd, StoredFilesAndLoggedFailures) {
       {"/r10",
        "c.stl",
        {"error: download: Get \"" + server.url("/r1") + "\": stopped after 10 redirects"},
+       {}},
+      {"/huge-length.stl",
+       "h.stl",
+       {"error: download: Get \"" + server.url("/huge-length.stl") + "\": invalid Content-Length"},
        {}},
   };
   for (const auto& c : cases) {
