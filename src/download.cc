@@ -34,27 +34,33 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // bound, the real limits are timed by the progress callback.
 constexpr long kOuterConnectLimitMs = 40000;
 
-// The connection pool of the process, so that a listener reuses kept-alive
-// connections from one link to the next.
-CURLSH* sharedConnections() {
-  static CURLSH* share = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURLSH* s = curl_share_init();
-    if (s) curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    return s;
-  }();
-  return share;
-}
+// The kept-alive connections of one download, shared by the requests of its
+// redirect chain and closed when it ends. A connection left idle between two
+// links may receive bytes that libcurl would read as the next link's answer,
+// and libcurl cannot be made to tell; a new connection per link costs little.
+struct ConnectionPool {
+  CURLSH* share = nullptr;
+  ConnectionPool() {
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (init != CURLE_OK) return;
+    share = curl_share_init();
+    if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  }
+  // Every handle that used the pool must be cleaned up before.
+  ~ConnectionPool() {
+    if (share) curl_share_cleanup(share);
+  }
+  ConnectionPool(const ConnectionPool&) = delete;
+  ConnectionPool& operator=(const ConnectionPool&) = delete;
+};
 
-// A fresh easy handle for every request, over the shared pool. libcurl 7.88
+// A fresh easy handle for every request, over the download's pool. libcurl 7.88
 // keeps the last response's header state on a handle across curl_easy_reset,
 // and a response that then opens with a folded header line makes it read
 // freed memory; a new handle starts clean and costs nothing measurable.
 struct EasyHandle {
   CURL* curl = nullptr;
-  EasyHandle() {
-    if (sharedConnections()) curl = curl_easy_init();
-  }
+  EasyHandle() { curl = curl_easy_init(); }
   ~EasyHandle() {
     if (curl) curl_easy_cleanup(curl);
   }
@@ -170,6 +176,8 @@ struct Transfer {
   std::optional<std::string> headerError;      // why the response is refused
   bool headersDone = false;                    // the final, non-1xx header block is complete
   bool redirect = false;                       // the final block is a redirect to follow
+  size_t redirectBody = 0;                     // bytes of the redirect's body read
+  bool redirectBodyCut = false;                // it went past kRedirectBodyLimit
   std::vector<int> sockets;                    // opened for this request, to see the TCP connect
   std::optional<Clock::time_point> tcpConnected;
 
@@ -256,10 +264,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  // A redirect's body is read and dropped: libcurl resolves the Location only
-  // for a transfer that ends without error, and the connection stays usable.
-  // The overall limit bounds it like any other body.
-  if (t->redirect) return n;
+  // A redirect's body is read and dropped, so that its connection stays
+  // usable; a longer one, endless perhaps, is cut and its connection dropped.
+  if (t->redirect) {
+    t->redirectBody += n;
+    if (t->redirectBody <= kRedirectBodyLimit) return n;
+    t->redirectBodyCut = true;
+    return 0;
+  }
   if (t->fd < 0) return 0;
   std::string_view piece(data, n);
   Status err;
@@ -348,12 +360,12 @@ struct HeaderList {
 // done without.
 CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const HeaderList& headers,
                    const std::string& proxy, Millis remaining, const DownloadOptions& options,
-                   char* errorBuffer) {
+                   CURLSH* pool, char* errorBuffer) {
   CURLcode rc = CURLE_OK;
   auto must = [&rc](CURLcode r) {
     if (rc == CURLE_OK && r != CURLE_OK) rc = r;
   };
-  must(curl_easy_setopt(curl, CURLOPT_SHARE, sharedConnections()));
+  must(curl_easy_setopt(curl, CURLOPT_SHARE, pool));
   must(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer));
   must(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
   must(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
@@ -430,6 +442,24 @@ std::string withoutSecrets(std::string reason, const std::string& proxy, const s
   return reason;
 }
 
+// A Location resolved against the URL that was asked for, the way libcurl
+// resolves it for a redirect it reports; "" when either does not parse.
+std::string resolveLocation(const std::string& base, const std::string& location) {
+  CURLU* u = curl_url();
+  if (!u) return "";
+  std::string resolved;
+  char* text = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) ==
+          CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+    resolved = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(u);
+  return resolved;
+}
+
 std::string reasonOf(CURLcode rc, const char* errorBuffer) {
   std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
@@ -453,7 +483,14 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
   URL current = parsed.value;
   std::optional<URL> previous;
   const std::string originURL = redactURL(urlStringWithSecrets(current));
+  std::optional<ConnectionPool> pool;
+  bool dropConnections = false;
   for (int redirects = 0;;) {
+    // Made anew after a request whose connection must not be used again, once
+    // the handle of that request is gone.
+    if (dropConnections) pool.reset();
+    dropConnections = false;
+    if (!pool) pool.emplace();
     // Handed to libcurl in the standard form (never the raw text) and with the
     // real user information; only the redacted form is ever quoted.
     const std::string url = urlStringWithSecrets(current);
@@ -471,7 +508,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
 
     EasyHandle handle;
     CURL* curl = handle.curl;
-    if (!curl) return clientError(curl_easy_strerror(CURLE_FAILED_INIT));
+    if (!pool->share || !curl) return clientError(curl_easy_strerror(CURLE_FAILED_INIT));
 
     HeaderList headers;
     std::string referer = previous ? refererFor(*previous, current) : "";
@@ -493,17 +530,13 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !proxy.empty();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    if (CURLcode rc = configure(curl, t, url, headers, proxy, remaining, options, errorBuffer)) {
+    if (CURLcode rc =
+            configure(curl, t, url, headers, proxy, remaining, options, pool->share, errorBuffer)) {
       curl_easy_reset(curl);
       return clientError(curl_easy_strerror(rc));
     }
     CURLcode rc = curl_easy_perform(curl);
     std::string reason = rc == CURLE_OK ? "" : reasonOf(rc, errorBuffer);
-    char* location = nullptr;
-    std::string next;
-    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
-      next = location;
-    }
     // The handle must keep no pointer into this frame once it returns.
     curl_easy_reset(curl);
 
@@ -527,20 +560,24 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
         return makeError("download failed: " + t.status.text);
       }
       if (++redirects >= kMaxRedirects) return clientError("stopped after 10 redirects");
-      if (rc != CURLE_OK) return clientError(reason);  // the redirect's body broke off
+      // The redirect's body broke off before its limit.
+      if (rc != CURLE_OK && !t.redirectBodyCut) return clientError(reason);
+      // Cut mid-body, its connection is of no further use.
+      dropConnections = t.redirectBodyCut;
       // An absolute Location, or one with an authority, is taken as the server
       // sent it: libcurl would turn "http:///x" into a request to host "x".
       Result<URL> sent = parseURL(t.location);
       if (!sent.ok()) return clientError("failed to parse Location header");
-      Result<URL> target = sent;
+      Result<URL> next = sent;
       if (sent.value.Scheme.empty() && !sent.value.HasAuthority) {
-        target = parseURL(next);
-        if (next.empty() || !target.ok()) return clientError("failed to parse Location header");
-      } else if (target.value.Scheme.empty()) {
-        target.value.Scheme = current.Scheme;
+        std::string resolved = resolveLocation(url, t.location);
+        next = parseURL(resolved);
+        if (resolved.empty() || !next.ok()) return clientError("failed to parse Location header");
+      } else if (next.value.Scheme.empty()) {
+        next.value.Scheme = current.Scheme;
       }
       previous = std::move(current);
-      current = std::move(target.value);
+      current = std::move(next.value);
       continue;
     }
     if (t.stop == Transfer::Stop::ConnectTimeout) return clientError("connect timeout");

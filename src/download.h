@@ -3,11 +3,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "errors.h"
 #include "proxy.h"
+
+// A redirect's body is read up to this many bytes and dropped; past that, its
+// connection is dropped and the Location followed all the same.
+inline constexpr size_t kRedirectBodyLimit = 64 * 1024;
 
 // Stores the body of downloadURL at targetPath. Errors: "request: %w",
 // "download: %w", "download failed: <status text>", "create file: %w",

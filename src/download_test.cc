@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -281,23 +283,48 @@ TEST(DownloadRedirect, FollowsTheFiveCodesWithGetAndResolvesRelativeLocations) {
   for (const auto& req : server.requests()) EXPECT_EQ(req.method, "GET");
 }
 
-TEST(DownloadRedirect, LongRedirectBodyIsDroppedAndFollowed) {
-  TestHttpServer server;
-  ScriptedResponse r = redirectTo(302, "/model");
-  r.body = std::string(8 << 20, 'r');
-  server.route("/start", r);
-  server.route("/model", ok("the model"));
-  Fetch f;
-  EXPECT_EQ(errorText(f.run(server.url("/start"))), "ok");
-  EXPECT_EQ(readFile(f.target), "the model");
+TEST(DownloadRedirect, RedirectBodyIsReadUpToItsLimitThenItsConnectionDropped) {
+  auto withBody = [](std::string body, bool endless = false) {
+    ScriptedResponse r = redirectTo(302, "/model");
+    r.body = std::move(body);
+    r.contentLength = !endless;  // endless: read until the close that never comes
+    r.endless = endless;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    ScriptedResponse redirect;
+    int connections;  // for the whole chain: 1 when the redirect's connection was kept
+  } cases[] = {
+      {"short", withBody("moved"), 1},
+      {"exactly the limit", withBody(std::string(kRedirectBodyLimit, 'r')), 1},
+      {"one byte over", withBody(std::string(kRedirectBodyLimit + 1, 'r')), 2},
+      {"several MiB", withBody(std::string(8 << 20, 'r')), 2},
+      {"endless", withBody("", true), 2},
+  };
+  // An endless body would otherwise hold the request to this limit.
+  DownloadOptions bounded;
+  bounded.overall = std::chrono::seconds(5);
+  for (auto& c : cases) {
+    TestHttpServer server;
+    server.route("/start", c.redirect);
+    server.route("/model", ok("the model"));
+    Fetch f;
+    EXPECT_EQ(errorText(f.run(server.url("/start"), bounded)), "ok") << c.name;
+    EXPECT_EQ(readFile(f.target), "the model") << c.name;
+    EXPECT_EQ(server.connections(), c.connections) << c.name;
+  }
 
-  r.cutAfter = 1000;
-  r.reset = true;
-  server.route("/start", r);
-  Fetch broken;
-  std::string err = errorText(broken.run(server.url("/start")));
+  // A body that breaks off before the limit fails the exchange.
+  TestHttpServer server;
+  ScriptedResponse broken = withBody(std::string(1 << 20, 'r'));
+  broken.cutAfter = 1000;
+  broken.reset = true;
+  server.route("/start", broken);
+  Fetch f;
+  std::string err = errorText(f.run(server.url("/start")));
   EXPECT_TRUE(hasPrefix(err, "download: Get \"" + server.url("/start") + "\": ")) << err;
-  EXPECT_FALSE(present(broken.target));
+  EXPECT_FALSE(present(f.target));
 }
 
 TEST(DownloadRedirect, NineRedirectsSucceedTheTenthStops) {
@@ -467,15 +494,17 @@ TEST(DownloadLimits, ConnectAndHandshakeLimits) {
 
 TEST(DownloadLimits, ConnectLimitNeverCutsASlowAnswer) {
   TestHttpServer server;
+  ScriptedResponse slowRedirect = redirectTo(302, "/m");
+  slowRedirect.stallMs = 700;
+  server.route("/via", slowRedirect);
   server.route("/m", {.body = "worth the wait", .stallMs = 700});
   DownloadOptions quick;
   quick.connect = std::chrono::milliseconds(200);
   quick.handshake = std::chrono::milliseconds(200);
-  for (int i = 0; i < 2; ++i) {  // a new connection, then a reused one
-    Fetch f;
-    EXPECT_EQ(errorText(f.run(server.url("/m"), quick)), "ok") << i;
-    EXPECT_EQ(readFile(f.target), "worth the wait");
-  }
+  // A new connection, then the same one again for the redirect.
+  Fetch f;
+  EXPECT_EQ(errorText(f.run(server.url("/via"), quick)), "ok");
+  EXPECT_EQ(readFile(f.target), "worth the wait");
   EXPECT_EQ(server.connections(), 1);
 }
 
@@ -663,15 +692,21 @@ TEST(DownloadProxy, AProxyPasswordNeverShows) {
   }
 }
 
-TEST(DownloadConnections, KeptAliveConnectionIsReused) {
+// A connection outlives no download: bytes a server sends on it after its
+// answer could otherwise be read as the answer to a later download.
+TEST(DownloadConnections, KeptAliveOnlyWithinOneDownloadsRedirects) {
   TestHttpServer server;
-  server.route("/a", ok("a"));
-  server.route("/b", ok("b"));
-  for (const char* path : {"/a", "/b", "/a"}) {
-    Fetch f;
-    ASSERT_EQ(errorText(f.run(server.url(path))), "ok");
-  }
+  server.route("/a", redirectTo(302, "/b"));
+  server.route("/b", redirectTo(307, "/c"));
+  server.route("/c", ok("c"));
+  Fetch chain;
+  ASSERT_EQ(errorText(chain.run(server.url("/a"))), "ok");
   EXPECT_EQ(server.connections(), 1);
+  for (int i = 0; i < 2; ++i) {
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(server.url("/c"))), "ok");
+  }
+  EXPECT_EQ(server.connections(), 3);
 }
 
 TEST(DownloadTls, VerifiesTheServerAndDropsRefererToHttp) {
