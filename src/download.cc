@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "gzip.h"
 #include "http_status.h"
 #include "mark.h"
+#include "naming.h"
 #include "text.h"
 #include "url.h"
 
@@ -158,10 +160,35 @@ Status writeAll(int fd, std::string_view data, const std::string& path) {
   return std::nullopt;
 }
 
+struct CreatedFile {
+  int fd = -1;
+  std::string path;
+};
+
+// O_EXCL and O_NOFOLLOW: a name taken since it was chosen, or a link planted
+// there, is never written through. Another process that chose the same free
+// name may have made it first; the next free name is taken then, passing over
+// each one found taken, so that every download keeps its own file.
+Result<CreatedFile> createTargetFile(const DownloadTarget& target) {
+  std::set<std::string> taken;
+  std::string path = target.path;
+  for (int retries = 0;; ++retries) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return success(CreatedFile{fd, path});
+    int err = errno;
+    if (err != EEXIST || retries == kNameRetries) {
+      return failure<CreatedFile>(fsError("open", path, err));
+    }
+    taken.insert(path);
+    path = uniquePathSkipping(target.dir, target.name, taken);
+  }
+}
+
 // One request of a redirect chain, filled in by libcurl's callbacks.
 struct Transfer {
   CURL* curl = nullptr;
-  const std::string* targetPath = nullptr;
+  const DownloadTarget* target = nullptr;
+  std::string path;  // the file made for the body
   Clock::time_point start;
   Millis connectLimit{0};
   Millis handshakeLimit{0};
@@ -248,14 +275,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     return 0;
   }
-  // O_EXCL and O_NOFOLLOW: a name taken since it was chosen, or a link planted
-  // there, is never written through.
-  int fd = open(t->targetPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    t->createError = fsError("open", *t->targetPath, errno);
+  Result<CreatedFile> file = createTargetFile(*t->target);
+  if (!file.ok()) {
+    t->createError = std::move(file.error);
     return 0;
   }
-  t->fd = fd;
+  t->fd = file.value.fd;
+  t->path = std::move(file.value.path);
   if (t->contentEncoding && equalsIgnoringCase(*t->contentEncoding, "gzip"))
     t->gzip = std::make_unique<GzipDecoder>();
   return n;
@@ -277,9 +303,9 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   Status err;
   if (t->gzip) {
     err = t->gzip->feed(
-        piece, [t](std::string_view decoded) { return writeAll(t->fd, decoded, *t->targetPath); });
+        piece, [t](std::string_view decoded) { return writeAll(t->fd, decoded, t->path); });
   } else {
-    err = writeAll(t->fd, piece, *t->targetPath);
+    err = writeAll(t->fd, piece, t->path);
   }
   if (err) {
     t->bodyError = std::move(err);
@@ -466,19 +492,13 @@ std::string reasonOf(CURLcode rc, const char* errorBuffer) {
   return reason;
 }
 
-}  // namespace
-
-Status downloadFile(std::string_view downloadURL, std::string_view targetPath) {
-  return downloadFileWith(downloadURL, targetPath, DownloadOptions{});
-}
-
-Status downloadFileWith(std::string_view downloadURL, std::string_view targetPath,
-                        const DownloadOptions& options) {
+// The whole exchange; stored is the path of the file made, once it succeeds.
+Status download(std::string_view downloadURL, const DownloadTarget& target,
+                const DownloadOptions& options, std::string& stored) {
   const Clock::time_point start = Clock::now();
   Result<URL> parsed = parseURL(downloadURL);
   if (!parsed.ok()) return wrapError("request", *parsed.error);
   const ProxyEnv& proxyEnv = options.proxy ? *options.proxy : proxyEnvFromProcess();
-  const std::string path(targetPath);
 
   URL current = parsed.value;
   std::optional<URL> previous;
@@ -523,7 +543,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
 
     Transfer t;
     t.curl = curl;
-    t.targetPath = &path;
+    t.target = &target;
     t.start = Clock::now();
     t.connectLimit = options.connect;
     t.handshakeLimit = options.handshake;
@@ -552,7 +572,8 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
       if (t.gzip) {
         if (Status err = t.gzip->finish()) return wrapError("save file", *err);
       }
-      markFromInternet(path, originURL, redactURL(url));
+      markFromInternet(t.path, originURL, redactURL(url));
+      stored = t.path;
       return std::nullopt;
     }
     if (t.stop == Transfer::Stop::AtHeaders) {
@@ -585,4 +606,19 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     if (rc != CURLE_OK) return clientError(reason);
     return clientError("malformed HTTP response");
   }
+}
+
+}  // namespace
+
+Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTarget& target) {
+  return downloadFileWith(downloadURL, target, DownloadOptions{});
+}
+
+Result<std::string> downloadFileWith(std::string_view downloadURL, const DownloadTarget& target,
+                                     const DownloadOptions& options) {
+  std::string stored;
+  if (Status err = download(downloadURL, target, options, stored)) {
+    return failure<std::string>(std::move(*err));
+  }
+  return success(std::move(stored));
 }

@@ -50,7 +50,7 @@ struct Fetch {
   TempDir dir;
   std::string target = dir / "model.stl";
   Status run(const std::string& url, const DownloadOptions& options = {}) const {
-    return downloadFileWith(url, target, options);
+    return downloadFileWith(url, {target, dir.path, "model.stl"}, options).error;
   }
 };
 
@@ -508,47 +508,93 @@ TEST(DownloadLimits, ConnectLimitNeverCutsASlowAnswer) {
   EXPECT_EQ(server.connections(), 1);
 }
 
-TEST(DownloadFiles, CreationNeverOverwritesOrFollowsALink) {
+TEST(DownloadFiles, CreationFailsAfterTheServerHasAnswered) {
   TestHttpServer server;
   server.route("/m", ok("new bytes"));
   struct Case {
     const char* name;
     std::function<void(const TempDir&)> prepare;
-    std::string target;  // under the folder
-    std::string reason;  // after "create file: open <target>: "
+    std::string dir, file;  // under the folder
+    std::string reason;     // after "create file: open <target>: "
   } cases[] = {
-      {"missing folder", [](const TempDir&) {}, "missing/model.stl", "No such file or directory"},
-      {"name too long", [](const TempDir&) {}, std::string(300, 'n') + ".stl",
+      {"missing folder", [](const TempDir&) {}, "missing", "model.stl",
+       "No such file or directory"},
+      {"name too long", [](const TempDir&) {}, "", std::string(300, 'n') + ".stl",
        "File name too long"},
-      {"a file where the folder must be", [](const TempDir& d) { writeFile(d / "f", "x"); },
-       "f/model.stl", "Not a directory"},
-      {"name taken meanwhile", [](const TempDir& d) { writeFile(d / "model.stl", "earlier"); },
-       "model.stl", "File exists"},
-      {"dangling link planted",
-       [](const TempDir& d) { symlink((d / "elsewhere").c_str(), (d / "model.stl").c_str()); },
-       "model.stl", "File exists"},
+      {"a file where the folder must be", [](const TempDir& d) { writeFile(d / "f", "x"); }, "f",
+       "model.stl", "Not a directory"},
+  };
+  for (auto& c : cases) {
+    TempDir d;
+    c.prepare(d);
+    std::string dir = c.dir.empty() ? d.path : d / c.dir;
+    std::string target = dir + "/" + c.file;
+    size_t before = server.requests().size();
+    EXPECT_EQ(errorText(downloadFileWith(server.url("/m"), {target, dir, c.file}, {}).error),
+              "create file: open " + target + ": " + c.reason)
+        << c.name;
+    EXPECT_EQ(server.requests().size(), before + 1) << c.name << ": the server answered first";
+  }
+}
+
+// Another process, or a planted link, may take the chosen name before the
+// server answers: the body then goes to the next free name, and nothing that
+// was there is written or followed.
+TEST(DownloadFiles, NameTakenMeanwhileIsChosenAgainNeverWrittenThrough) {
+  TestHttpServer server;
+  server.route("/m", ok("new bytes"));
+  // Dangling links look free to the name search, but creation finds them taken.
+  auto links = [](const TempDir& d, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      std::string name = i == 0 ? "model.stl" : "model-" + std::to_string(i) + ".stl";
+      symlink((d / "elsewhere").c_str(), (d / name).c_str());
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::string stored;  // the file that holds the body; "" when the download fails
+    std::string error;
+  } cases[] = {
+      {"file made meanwhile", [](const TempDir& d) { writeFile(d / "model.stl", "earlier"); },
+       "model-1.stl"},
+      {"dangling link planted", [&](const TempDir& d) { links(d, 0, 0); }, "model-1.stl"},
       {"link to a file planted",
        [](const TempDir& d) {
          writeFile(d / "victim", "keep me");
          symlink((d / "victim").c_str(), (d / "model.stl").c_str());
        },
-       "model.stl", "File exists"},
+       "model-1.stl"},
+      {"every name found taken is passed over",
+       [&](const TempDir& d) {
+         links(d, 0, 1);
+         writeFile(d / "model-2.stl", "earlier");
+       },
+       "model-3.stl"},
+      {"the last retry", [&](const TempDir& d) { links(d, 0, kNameRetries - 1); },
+       "model-" + std::to_string(kNameRetries) + ".stl"},
+      {"retries used up", [&](const TempDir& d) { links(d, 0, kNameRetries); }, "", "File exists"},
   };
   for (auto& c : cases) {
     TempDir d;
     c.prepare(d);
-    std::string target = d / c.target;
-    size_t before = server.requests().size();
-    EXPECT_EQ(errorText(downloadFileWith(server.url("/m"), target, {})),
-              "create file: open " + target + ": " + c.reason)
-        << c.name;
-    EXPECT_EQ(server.requests().size(), before + 1) << c.name << ": the server answered first";
+    Result<std::string> got =
+        downloadFileWith(server.url("/m"), {d / "model.stl", d.path, "model.stl"}, {});
+    if (c.stored.empty()) {
+      EXPECT_EQ(errorText(got.error), "create file: open " + d / "model-" +
+                                          std::to_string(kNameRetries) + ".stl: " + c.error)
+          << c.name;
+    } else {
+      ASSERT_EQ(errorText(got.error), "ok") << c.name;
+      EXPECT_EQ(got.value, d / c.stored) << c.name;
+      EXPECT_EQ(readFile(got.value), "new bytes") << c.name;
+    }
     EXPECT_FALSE(present(d / "elsewhere")) << c.name;
     if (present(d / "victim")) {
-      EXPECT_EQ(readFile(d / "victim"), "keep me");
+      EXPECT_EQ(readFile(d / "victim"), "keep me") << c.name;
     }
-    if (std::string(c.name) == "name taken meanwhile") {
-      EXPECT_EQ(readFile(target), "earlier");
+    if (std::string(c.name) == "file made meanwhile") {
+      EXPECT_EQ(readFile(d / "model.stl"), "earlier");
     }
   }
 }
