@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.overall = std::chrono::milliseconds(3000);
   ProxyEnv noProxy;
   options.proxy = &noProxy;
-  Status err = downloadFileWith(url, target, options);
+  Status err = downloadFileWith(url, {target, dir, "model.stl"}, options).error;
 
   struct stat st;
   const bool stored = stat(target.c_str(), &st) == 0;

@@ -11,13 +11,16 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "content_length.h"
 #include "file_paths.h"
 #include "gzip.h"
 #include "http_status.h"
 #include "mark.h"
+#include "naming.h"
 #include "text.h"
 #include "url.h"
 
@@ -33,27 +36,33 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // bound, the real limits are timed by the progress callback.
 constexpr long kOuterConnectLimitMs = 40000;
 
-// The connection pool of the process, so that a listener reuses kept-alive
-// connections from one link to the next.
-CURLSH* sharedConnections() {
-  static CURLSH* share = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURLSH* s = curl_share_init();
-    if (s) curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    return s;
-  }();
-  return share;
-}
+// The kept-alive connections of one download, shared by the requests of its
+// redirect chain and closed when it ends. A connection left idle between two
+// links may receive bytes that libcurl would read as the next link's answer,
+// and libcurl cannot be made to tell; a new connection per link costs little.
+struct ConnectionPool {
+  CURLSH* share = nullptr;
+  ConnectionPool() {
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (init != CURLE_OK) return;
+    share = curl_share_init();
+    if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  }
+  // Every handle that used the pool must be cleaned up before.
+  ~ConnectionPool() {
+    if (share) curl_share_cleanup(share);
+  }
+  ConnectionPool(const ConnectionPool&) = delete;
+  ConnectionPool& operator=(const ConnectionPool&) = delete;
+};
 
-// A fresh easy handle for every request, over the shared pool. libcurl 7.88
+// A fresh easy handle for every request, over the download's pool. libcurl 7.88
 // keeps the last response's header state on a handle across curl_easy_reset,
 // and a response that then opens with a folded header line makes it read
 // freed memory; a new handle starts clean and costs nothing measurable.
 struct EasyHandle {
   CURL* curl = nullptr;
-  EasyHandle() {
-    if (sharedConnections()) curl = curl_easy_init();
-  }
+  EasyHandle() { curl = curl_easy_init(); }
   ~EasyHandle() {
     if (curl) curl_easy_cleanup(curl);
   }
@@ -151,10 +160,35 @@ Status writeAll(int fd, std::string_view data, const std::string& path) {
   return std::nullopt;
 }
 
+struct CreatedFile {
+  int fd = -1;
+  std::string path;
+};
+
+// O_EXCL and O_NOFOLLOW: a name taken since it was chosen, or a link planted
+// there, is never written through. Another process that chose the same free
+// name may have made it first; the next free name is taken then, passing over
+// each one found taken, so that every download keeps its own file.
+Result<CreatedFile> createTargetFile(const DownloadTarget& target) {
+  std::set<std::string> taken;
+  std::string path = target.path;
+  for (int retries = 0;; ++retries) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return success(CreatedFile{fd, path});
+    int err = errno;
+    if (err != EEXIST || retries == kNameRetries) {
+      return failure<CreatedFile>(fsError("open", path, err));
+    }
+    taken.insert(path);
+    path = uniquePathSkipping(target.dir, target.name, taken);
+  }
+}
+
 // One request of a redirect chain, filled in by libcurl's callbacks.
 struct Transfer {
   CURL* curl = nullptr;
-  const std::string* targetPath = nullptr;
+  const DownloadTarget* target = nullptr;
+  std::string path;  // the file made for the body
   Clock::time_point start;
   Millis connectLimit{0};
   Millis handshakeLimit{0};
@@ -165,8 +199,12 @@ struct Transfer {
   std::string location;  // the Location value as sent
   bool tunnel = false;   // https through a proxy: a CONNECT comes before the handshake
   std::optional<std::string> contentEncoding;  // the first Content-Encoding field
+  std::optional<int64_t> contentLength;        // of the header block being read
+  std::optional<std::string> headerError;      // why the response is refused
   bool headersDone = false;                    // the final, non-1xx header block is complete
   bool redirect = false;                       // the final block is a redirect to follow
+  size_t redirectBody = 0;                     // bytes of the redirect's body read
+  bool redirectBodyCut = false;                // it went past kRedirectBodyLimit
   std::vector<int> sockets;                    // opened for this request, to see the TCP connect
   std::optional<Clock::time_point> tcpConnected;
 
@@ -196,6 +234,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     t->hasLocation = false;
     t->location.clear();
     t->contentEncoding.reset();
+    t->contentLength.reset();
     return n;
   }
   std::string_view bare = trimField(line);
@@ -210,6 +249,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     if (equalsIgnoringCase(name, "Content-Encoding") && !t->contentEncoding) {
       t->contentEncoding = std::string(value);
+    }
+    // libcurl drops a length it cannot hold and reads until the close, taking
+    // a cut-off body for a whole one. Interim 1xx blocks carry no body.
+    if (equalsIgnoringCase(name, "Content-Length") && t->status.code >= 200) {
+      if (Status err = addContentLength(value, t->contentLength)) {
+        t->headerError = err->message;
+        return 0;
+      }
     }
     return n;
   }
@@ -228,14 +275,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     return 0;
   }
-  // O_EXCL and O_NOFOLLOW: a name taken since it was chosen, or a link planted
-  // there, is never written through.
-  int fd = open(t->targetPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    t->createError = fsError("open", *t->targetPath, errno);
+  Result<CreatedFile> file = createTargetFile(*t->target);
+  if (!file.ok()) {
+    t->createError = std::move(file.error);
     return 0;
   }
-  t->fd = fd;
+  t->fd = file.value.fd;
+  t->path = std::move(file.value.path);
   if (t->contentEncoding && equalsIgnoringCase(*t->contentEncoding, "gzip"))
     t->gzip = std::make_unique<GzipDecoder>();
   return n;
@@ -244,18 +290,22 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  // A redirect's body is read and dropped: libcurl resolves the Location only
-  // for a transfer that ends without error, and the connection stays usable.
-  // The overall limit bounds it like any other body.
-  if (t->redirect) return n;
+  // A redirect's body is read and dropped, so that its connection stays
+  // usable; a longer one, endless perhaps, is cut and its connection dropped.
+  if (t->redirect) {
+    t->redirectBody += n;
+    if (t->redirectBody <= kRedirectBodyLimit) return n;
+    t->redirectBodyCut = true;
+    return 0;
+  }
   if (t->fd < 0) return 0;
   std::string_view piece(data, n);
   Status err;
   if (t->gzip) {
     err = t->gzip->feed(
-        piece, [t](std::string_view decoded) { return writeAll(t->fd, decoded, *t->targetPath); });
+        piece, [t](std::string_view decoded) { return writeAll(t->fd, decoded, t->path); });
   } else {
-    err = writeAll(t->fd, piece, *t->targetPath);
+    err = writeAll(t->fd, piece, t->path);
   }
   if (err) {
     t->bodyError = std::move(err);
@@ -336,12 +386,12 @@ struct HeaderList {
 // done without.
 CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const HeaderList& headers,
                    const std::string& proxy, Millis remaining, const DownloadOptions& options,
-                   char* errorBuffer) {
+                   CURLSH* pool, char* errorBuffer) {
   CURLcode rc = CURLE_OK;
   auto must = [&rc](CURLcode r) {
     if (rc == CURLE_OK && r != CURLE_OK) rc = r;
   };
-  must(curl_easy_setopt(curl, CURLOPT_SHARE, sharedConnections()));
+  must(curl_easy_setopt(curl, CURLOPT_SHARE, pool));
   must(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer));
   must(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
   must(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
@@ -424,29 +474,48 @@ std::string withoutSecrets(std::string reason, const std::string& proxy, const s
   return reason;
 }
 
+// A Location resolved against the URL that was asked for, the way libcurl
+// resolves it for a redirect it reports; "" when either does not parse.
+std::string resolveLocation(const std::string& base, const std::string& location) {
+  CURLU* u = curl_url();
+  if (!u) return "";
+  std::string resolved;
+  char* text = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) ==
+          CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+    resolved = text;
+  }
+  curl_free(text);
+  curl_url_cleanup(u);
+  return resolved;
+}
+
 std::string reasonOf(CURLcode rc, const char* errorBuffer) {
   std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
   return reason;
 }
 
-}  // namespace
-
-Status downloadFile(std::string_view downloadURL, std::string_view targetPath) {
-  return downloadFileWith(downloadURL, targetPath, DownloadOptions{});
-}
-
-Status downloadFileWith(std::string_view downloadURL, std::string_view targetPath,
-                        const DownloadOptions& options) {
+// The whole exchange; stored is the path of the file made, once it succeeds.
+Status download(std::string_view downloadURL, const DownloadTarget& target,
+                const DownloadOptions& options, std::string& stored) {
   const Clock::time_point start = Clock::now();
   Result<URL> parsed = parseURL(downloadURL);
   if (!parsed.ok()) return wrapError("request", *parsed.error);
   const ProxyEnv& proxyEnv = options.proxy ? *options.proxy : proxyEnvFromProcess();
-  const std::string path(targetPath);
 
   URL current = parsed.value;
   std::optional<URL> previous;
+  std::optional<ConnectionPool> pool;
+  bool dropConnections = false;
   for (int redirects = 0;;) {
+    // Made anew after a request whose connection must not be used again, once
+    // the handle of that request is gone.
+    if (dropConnections) pool.reset();
+    dropConnections = false;
+    if (!pool) pool.emplace();
     // Handed to libcurl in the standard form (never the raw text) and with the
     // real user information; only the redacted form is ever quoted.
     const std::string url = urlStringWithSecrets(current);
@@ -464,7 +533,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
 
     EasyHandle handle;
     CURL* curl = handle.curl;
-    if (!curl) return clientError(curl_easy_strerror(CURLE_FAILED_INIT));
+    if (!pool->share || !curl) return clientError(curl_easy_strerror(CURLE_FAILED_INIT));
 
     HeaderList headers;
     std::string referer = previous ? refererFor(*previous, current) : "";
@@ -479,27 +548,24 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
 
     Transfer t;
     t.curl = curl;
-    t.targetPath = &path;
+    t.target = &target;
     t.start = Clock::now();
     t.connectLimit = options.connect;
     t.handshakeLimit = options.handshake;
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !proxy.empty();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    if (CURLcode rc = configure(curl, t, url, headers, proxy, remaining, options, errorBuffer)) {
+    if (CURLcode rc =
+            configure(curl, t, url, headers, proxy, remaining, options, pool->share, errorBuffer)) {
       curl_easy_reset(curl);
       return clientError(curl_easy_strerror(rc));
     }
     CURLcode rc = curl_easy_perform(curl);
     std::string reason = rc == CURLE_OK ? "" : reasonOf(rc, errorBuffer);
-    char* location = nullptr;
-    std::string next;
-    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
-      next = location;
-    }
     // The handle must keep no pointer into this frame once it returns.
     curl_easy_reset(curl);
 
+    if (t.headerError) return clientError(*t.headerError);
     if (t.createError) return wrapError("create file", *t.createError);
     if (t.fd >= 0) {
       // The file is closed before the response; closing results are not examined.
@@ -511,7 +577,8 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
       if (t.gzip) {
         if (Status err = t.gzip->finish()) return wrapError("save file", *err);
       }
-      markFromInternet(path, redactURL(url));
+      markFromInternet(t.path, redactURL(url));
+      stored = t.path;
       return std::nullopt;
     }
     if (t.stop == Transfer::Stop::AtHeaders) {
@@ -519,20 +586,24 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
         return makeError("download failed: " + t.status.text);
       }
       if (++redirects >= kMaxRedirects) return clientError("stopped after 10 redirects");
-      if (rc != CURLE_OK) return clientError(reason);  // the redirect's body broke off
+      // The redirect's body broke off before its limit.
+      if (rc != CURLE_OK && !t.redirectBodyCut) return clientError(reason);
+      // Cut mid-body, its connection is of no further use.
+      dropConnections = t.redirectBodyCut;
       // An absolute Location, or one with an authority, is taken as the server
       // sent it: libcurl would turn "http:///x" into a request to host "x".
       Result<URL> sent = parseURL(t.location);
       if (!sent.ok()) return clientError("failed to parse Location header");
-      Result<URL> target = sent;
+      Result<URL> next = sent;
       if (sent.value.Scheme.empty() && !sent.value.HasAuthority) {
-        target = parseURL(next);
-        if (next.empty() || !target.ok()) return clientError("failed to parse Location header");
-      } else if (target.value.Scheme.empty()) {
-        target.value.Scheme = current.Scheme;
+        std::string resolved = resolveLocation(url, t.location);
+        next = parseURL(resolved);
+        if (resolved.empty() || !next.ok()) return clientError("failed to parse Location header");
+      } else if (next.value.Scheme.empty()) {
+        next.value.Scheme = current.Scheme;
       }
       previous = std::move(current);
-      current = std::move(target.value);
+      current = std::move(next.value);
       continue;
     }
     if (t.stop == Transfer::Stop::ConnectTimeout) return clientError("connect timeout");
@@ -540,4 +611,19 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     if (rc != CURLE_OK) return clientError(reason);
     return clientError("malformed HTTP response");
   }
+}
+
+}  // namespace
+
+Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTarget& target) {
+  return downloadFileWith(downloadURL, target, DownloadOptions{});
+}
+
+Result<std::string> downloadFileWith(std::string_view downloadURL, const DownloadTarget& target,
+                                     const DownloadOptions& options) {
+  std::string stored;
+  if (Status err = download(downloadURL, target, options, stored)) {
+    return failure<std::string>(std::move(*err));
+  }
+  return success(std::move(stored));
 }

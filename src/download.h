@@ -3,16 +3,34 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "errors.h"
 #include "proxy.h"
 
-// Stores the body of downloadURL at targetPath. Errors: "request: %w",
-// "download: %w", "download failed: <status text>", "create file: %w",
-// "save file: %w" (the partial file stays).
-Status downloadFile(std::string_view downloadURL, std::string_view targetPath);
+// A redirect's body is read up to this many bytes and dropped; past that, its
+// connection is dropped and the Location followed all the same.
+inline constexpr size_t kRedirectBodyLimit = 64 * 1024;
+
+// How many times a name found taken when the file is made is replaced by another.
+inline constexpr int kNameRetries = 100;
+
+// Where a download's body goes. The file is made only once the server has
+// answered, and another process may have made a file of that name by then:
+// the next free name for name in dir (as uniquePath numbers it) is taken
+// instead, passing over every name this download has found taken.
+struct DownloadTarget {
+  std::string path;  // the first choice, uniquePath(dir, name)
+  std::string dir;
+  std::string name;
+};
+
+// Stores the body of downloadURL in a new file for target and gives that
+// file's path. Errors: "request: %w", "download: %w", "download failed:
+// <status text>", "create file: %w", "save file: %w" (the partial file stays).
+Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTarget& target);
 
 // The limits and the trust of one download. The program always runs with the
 // defaults: no setting, variable or argument reaches these. Only tests call
@@ -25,5 +43,5 @@ struct DownloadOptions {
   const ProxyEnv* proxy = nullptr;             // null: the process's environment
 };
 
-Status downloadFileWith(std::string_view downloadURL, std::string_view targetPath,
-                        const DownloadOptions& options);
+Result<std::string> downloadFileWith(std::string_view downloadURL, const DownloadTarget& target,
+                                     const DownloadOptions& options);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ struct Fetch {
   TempDir dir;
   std::string target = dir / "model.stl";
   Status run(const std::string& url, const DownloadOptions& options = {}) const {
-    return downloadFileWith(url, target, options);
+    return downloadFileWith(url, {target, dir.path, "model.stl"}, options).error;
   }
 };
 
@@ -99,6 +101,46 @@ TEST(DownloadStatus, ErrorStatusesReadAsSentAndCreateNoFile) {
   for (const auto& req : server.requests()) EXPECT_EQ(req.target, "/case");
 }
 
+// libcurl drops a length it cannot hold and reads until the close; any
+// length but one number within 63 bits fails the exchange instead.
+TEST(DownloadStatus, ImpossibleContentLengthFailsBeforeAnyFile) {
+  TestHttpServer server;
+  server.route("/ok", ok("should not be fetched"));
+  const std::string client = "download: Get \"" + server.url("/case") + "\": ";
+  struct Case {
+    const char* name;
+    std::string response;
+    std::string error;  // the whole text; "" for the client's prefix and a reason of libcurl's
+  } cases[] = {
+      {"beyond 63 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc",
+       client + "invalid Content-Length"},
+      {"one past the largest", "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nabc",
+       client + "invalid Content-Length"},
+      {"two fields, two values",
+       "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+       client + "conflicting Content-Length values 3 and 4"},
+      {"a list of two values", "HTTP/1.1 200 OK\r\nContent-Length: 4, 3\r\n\r\nabcd",
+       client + "conflicting Content-Length values 4 and 3"},
+      {"negative", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc", ""},
+      {"on an error status", "HTTP/1.1 404 Not Found\r\nContent-Length: 1e3\r\n\r\nabc", ""},
+      {"on a redirect",
+       "HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       client + "invalid Content-Length"},
+  };
+  for (auto& c : cases) {
+    server.route("/case", raw(c.response));
+    Fetch f;
+    std::string err = errorText(f.run(server.url("/case")));
+    if (c.error.empty()) {
+      EXPECT_TRUE(hasPrefix(err, client)) << c.name << ": " << err;
+    } else {
+      EXPECT_EQ(err, c.error) << c.name;
+    }
+    EXPECT_FALSE(present(f.target)) << c.name;
+  }
+  for (const auto& req : server.requests()) EXPECT_EQ(req.target, "/case");
+}
+
 TEST(DownloadBody, StoresTheDecodedBodyByteForByte) {
   std::string big = randomBytes(3 << 20, 7);
   std::string text(200000, 'x');
@@ -130,6 +172,12 @@ TEST(DownloadBody, StoresTheDecodedBodyByteForByte) {
       {"until close", raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nto the end"), "to the end"},
       {"after 100 Continue",
        raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"), "hi"},
+      {"a length in an interim block is not the response's",
+       raw("HTTP/1.1 103 Early Hints\r\nContent-Length: 99999999999999999999\r\n\r\n"
+           "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"),
+       "hi"},
+      {"the same length twice",
+       raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 02, 2\r\n\r\nhi"), "hi"},
       {"trickled", {.body = "slow but whole", .trickleBytes = 3, .trickleMs = 5}, "slow but whole"},
   };
   TestHttpServer server;
@@ -223,23 +271,48 @@ TEST(DownloadRedirect, FollowsTheFiveCodesWithGetAndResolvesRelativeLocations) {
   for (const auto& req : server.requests()) EXPECT_EQ(req.method, "GET");
 }
 
-TEST(DownloadRedirect, LongRedirectBodyIsDroppedAndFollowed) {
-  TestHttpServer server;
-  ScriptedResponse r = redirectTo(302, "/model");
-  r.body = std::string(8 << 20, 'r');
-  server.route("/start", r);
-  server.route("/model", ok("the model"));
-  Fetch f;
-  EXPECT_EQ(errorText(f.run(server.url("/start"))), "ok");
-  EXPECT_EQ(readFile(f.target), "the model");
+TEST(DownloadRedirect, RedirectBodyIsReadUpToItsLimitThenItsConnectionDropped) {
+  auto withBody = [](std::string body, bool endless = false) {
+    ScriptedResponse r = redirectTo(302, "/model");
+    r.body = std::move(body);
+    r.contentLength = !endless;  // endless: read until the close that never comes
+    r.endless = endless;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    ScriptedResponse redirect;
+    int connections;  // for the whole chain: 1 when the redirect's connection was kept
+  } cases[] = {
+      {"short", withBody("moved"), 1},
+      {"exactly the limit", withBody(std::string(kRedirectBodyLimit, 'r')), 1},
+      {"one byte over", withBody(std::string(kRedirectBodyLimit + 1, 'r')), 2},
+      {"several MiB", withBody(std::string(8 << 20, 'r')), 2},
+      {"endless", withBody("", true), 2},
+  };
+  // An endless body would otherwise hold the request to this limit.
+  DownloadOptions bounded;
+  bounded.overall = std::chrono::seconds(5);
+  for (auto& c : cases) {
+    TestHttpServer server;
+    server.route("/start", c.redirect);
+    server.route("/model", ok("the model"));
+    Fetch f;
+    EXPECT_EQ(errorText(f.run(server.url("/start"), bounded)), "ok") << c.name;
+    EXPECT_EQ(readFile(f.target), "the model") << c.name;
+    EXPECT_EQ(server.connections(), c.connections) << c.name;
+  }
 
-  r.cutAfter = 1000;
-  r.reset = true;
-  server.route("/start", r);
-  Fetch broken;
-  std::string err = errorText(broken.run(server.url("/start")));
+  // A body that breaks off before the limit fails the exchange.
+  TestHttpServer server;
+  ScriptedResponse broken = withBody(std::string(1 << 20, 'r'));
+  broken.cutAfter = 1000;
+  broken.reset = true;
+  server.route("/start", broken);
+  Fetch f;
+  std::string err = errorText(f.run(server.url("/start")));
   EXPECT_TRUE(hasPrefix(err, "download: Get \"" + server.url("/start") + "\": ")) << err;
-  EXPECT_FALSE(present(broken.target));
+  EXPECT_FALSE(present(f.target));
 }
 
 TEST(DownloadRedirect, NineRedirectsSucceedTheTenthStops) {
@@ -409,59 +482,107 @@ TEST(DownloadLimits, ConnectAndHandshakeLimits) {
 
 TEST(DownloadLimits, ConnectLimitNeverCutsASlowAnswer) {
   TestHttpServer server;
+  ScriptedResponse slowRedirect = redirectTo(302, "/m");
+  slowRedirect.stallMs = 700;
+  server.route("/via", slowRedirect);
   server.route("/m", {.body = "worth the wait", .stallMs = 700});
   DownloadOptions quick;
   quick.connect = std::chrono::milliseconds(200);
   quick.handshake = std::chrono::milliseconds(200);
-  for (int i = 0; i < 2; ++i) {  // a new connection, then a reused one
-    Fetch f;
-    EXPECT_EQ(errorText(f.run(server.url("/m"), quick)), "ok") << i;
-    EXPECT_EQ(readFile(f.target), "worth the wait");
-  }
+  // A new connection, then the same one again for the redirect.
+  Fetch f;
+  EXPECT_EQ(errorText(f.run(server.url("/via"), quick)), "ok");
+  EXPECT_EQ(readFile(f.target), "worth the wait");
   EXPECT_EQ(server.connections(), 1);
 }
 
-TEST(DownloadFiles, CreationNeverOverwritesOrFollowsALink) {
+TEST(DownloadFiles, CreationFailsAfterTheServerHasAnswered) {
   TestHttpServer server;
   server.route("/m", ok("new bytes"));
   struct Case {
     const char* name;
     std::function<void(const TempDir&)> prepare;
-    std::string target;  // under the folder
-    std::string reason;  // after "create file: open <target>: "
+    std::string dir, file;  // under the folder
+    std::string reason;     // after "create file: open <target>: "
   } cases[] = {
-      {"missing folder", [](const TempDir&) {}, "missing/model.stl", "No such file or directory"},
-      {"name too long", [](const TempDir&) {}, std::string(300, 'n') + ".stl",
+      {"missing folder", [](const TempDir&) {}, "missing", "model.stl",
+       "No such file or directory"},
+      {"name too long", [](const TempDir&) {}, "", std::string(300, 'n') + ".stl",
        "File name too long"},
-      {"a file where the folder must be", [](const TempDir& d) { writeFile(d / "f", "x"); },
-       "f/model.stl", "Not a directory"},
-      {"name taken meanwhile", [](const TempDir& d) { writeFile(d / "model.stl", "earlier"); },
-       "model.stl", "File exists"},
-      {"dangling link planted",
-       [](const TempDir& d) { symlink((d / "elsewhere").c_str(), (d / "model.stl").c_str()); },
-       "model.stl", "File exists"},
+      {"a file where the folder must be", [](const TempDir& d) { writeFile(d / "f", "x"); }, "f",
+       "model.stl", "Not a directory"},
+  };
+  for (auto& c : cases) {
+    TempDir d;
+    c.prepare(d);
+    std::string dir = c.dir.empty() ? d.path : d / c.dir;
+    std::string target = dir + "/" + c.file;
+    size_t before = server.requests().size();
+    EXPECT_EQ(errorText(downloadFileWith(server.url("/m"), {target, dir, c.file}, {}).error),
+              "create file: open " + target + ": " + c.reason)
+        << c.name;
+    EXPECT_EQ(server.requests().size(), before + 1) << c.name << ": the server answered first";
+  }
+}
+
+// Another process, or a planted link, may take the chosen name before the
+// server answers: the body then goes to the next free name, and nothing that
+// was there is written or followed.
+TEST(DownloadFiles, NameTakenMeanwhileIsChosenAgainNeverWrittenThrough) {
+  TestHttpServer server;
+  server.route("/m", ok("new bytes"));
+  // Dangling links look free to the name search, but creation finds them taken.
+  auto links = [](const TempDir& d, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      std::string name = i == 0 ? "model.stl" : "model-" + std::to_string(i) + ".stl";
+      symlink((d / "elsewhere").c_str(), (d / name).c_str());
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::string stored;  // the file that holds the body; "" when the download fails
+    std::string error;
+  } cases[] = {
+      {"file made meanwhile", [](const TempDir& d) { writeFile(d / "model.stl", "earlier"); },
+       "model-1.stl"},
+      {"dangling link planted", [&](const TempDir& d) { links(d, 0, 0); }, "model-1.stl"},
       {"link to a file planted",
        [](const TempDir& d) {
          writeFile(d / "victim", "keep me");
          symlink((d / "victim").c_str(), (d / "model.stl").c_str());
        },
-       "model.stl", "File exists"},
+       "model-1.stl"},
+      {"every name found taken is passed over",
+       [&](const TempDir& d) {
+         links(d, 0, 1);
+         writeFile(d / "model-2.stl", "earlier");
+       },
+       "model-3.stl"},
+      {"the last retry", [&](const TempDir& d) { links(d, 0, kNameRetries - 1); },
+       "model-" + std::to_string(kNameRetries) + ".stl"},
+      {"retries used up", [&](const TempDir& d) { links(d, 0, kNameRetries); }, "", "File exists"},
   };
   for (auto& c : cases) {
     TempDir d;
     c.prepare(d);
-    std::string target = d / c.target;
-    size_t before = server.requests().size();
-    EXPECT_EQ(errorText(downloadFileWith(server.url("/m"), target, {})),
-              "create file: open " + target + ": " + c.reason)
-        << c.name;
-    EXPECT_EQ(server.requests().size(), before + 1) << c.name << ": the server answered first";
+    Result<std::string> got =
+        downloadFileWith(server.url("/m"), {d / "model.stl", d.path, "model.stl"}, {});
+    if (c.stored.empty()) {
+      EXPECT_EQ(errorText(got.error), "create file: open " + d / "model-" +
+                                          std::to_string(kNameRetries) + ".stl: " + c.error)
+          << c.name;
+    } else {
+      ASSERT_EQ(errorText(got.error), "ok") << c.name;
+      EXPECT_EQ(got.value, d / c.stored) << c.name;
+      EXPECT_EQ(readFile(got.value), "new bytes") << c.name;
+    }
     EXPECT_FALSE(present(d / "elsewhere")) << c.name;
     if (present(d / "victim")) {
-      EXPECT_EQ(readFile(d / "victim"), "keep me");
+      EXPECT_EQ(readFile(d / "victim"), "keep me") << c.name;
     }
-    if (std::string(c.name) == "name taken meanwhile") {
-      EXPECT_EQ(readFile(target), "earlier");
+    if (std::string(c.name) == "file made meanwhile") {
+      EXPECT_EQ(readFile(d / "model.stl"), "earlier");
     }
   }
 }
@@ -605,15 +726,21 @@ TEST(DownloadProxy, AProxyPasswordNeverShows) {
   }
 }
 
-TEST(DownloadConnections, KeptAliveConnectionIsReused) {
+// A connection outlives no download: bytes a server sends on it after its
+// answer could otherwise be read as the answer to a later download.
+TEST(DownloadConnections, KeptAliveOnlyWithinOneDownloadsRedirects) {
   TestHttpServer server;
-  server.route("/a", ok("a"));
-  server.route("/b", ok("b"));
-  for (const char* path : {"/a", "/b", "/a"}) {
-    Fetch f;
-    ASSERT_EQ(errorText(f.run(server.url(path))), "ok");
-  }
+  server.route("/a", redirectTo(302, "/b"));
+  server.route("/b", redirectTo(307, "/c"));
+  server.route("/c", ok("c"));
+  Fetch chain;
+  ASSERT_EQ(errorText(chain.run(server.url("/a"))), "ok");
   EXPECT_EQ(server.connections(), 1);
+  for (int i = 0; i < 2; ++i) {
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(server.url("/c"))), "ok");
+  }
+  EXPECT_EQ(server.connections(), 3);
 }
 
 TEST(DownloadTls, VerifiesTheServerAndDropsRefererToHttp) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "file_paths.h"
+#include "http_server.h"
 #include "log.h"
 #include "support.h"
 
@@ -282,6 +283,46 @@ TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnd
   EXPECT_TRUE(bridge.running());
   EXPECT_EQ(bridge.end(), 128 + SIGTERM);
   EXPECT_EQ(readFile(home / "stdout"), "");
+}
+
+// A server that sends unasked bytes on its kept-alive connection after its
+// answer: in listener mode the next link's file must hold that link's own
+// answer, never the pushed bytes.
+TEST(ListenerEndToEnd, BytesPushedOnAnIdleConnectionNeverBecomeTheNextFile) {
+  TempDir home;
+  TestHttpServer server;
+  ScriptedResponse first;
+  first.body = "the first model";
+  first.push = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged";
+  first.pushMs = 100;
+  server.route("/first.stl", first);
+  ScriptedResponse second;
+  second.body = "the second model";
+  server.route("/second.stl", second);
+  ASSERT_EQ(mkdirAll(home / "bin", 0755), std::nullopt);
+  makeExecutable(home / "bin/open", "#!/bin/sh\necho \"$1\" >> \"$HOME/opened\"\n");
+  RunningListener bridge({{"HOME", home.path},
+                          {"PATH", home.path + "/bin"},
+                          {"http_proxy", std::nullopt},
+                          {"HTTP_PROXY", std::nullopt},
+                          {"all_proxy", std::nullopt},
+                          {"ALL_PROXY", std::nullopt}},
+                         home.path);
+  const std::string downloads = home / "Library/Caches/corvalith-bridge";
+  // A file is handed to `open` only once its download has ended.
+  auto opened = [&](size_t n) { return fileLines(home / "opened").size() >= n; };
+
+  bridge.send("corvalith://open?url=" + percentEncode(server.url("/first.stl")) + "\n");
+  ASSERT_TRUE(waitFor([&] { return opened(1) && server.pushes() == 1; }))
+      << readFile(home / "stderr");
+  bridge.send("corvalith://open?url=" + percentEncode(server.url("/second.stl")) + "\n");
+  ASSERT_TRUE(waitFor([&] { return opened(2); })) << readFile(home / "stderr");
+  EXPECT_EQ(fileLines(home / "opened"),
+            (Lines{downloads + "/first.stl", downloads + "/second.stl"}));
+  EXPECT_EQ(readFile(downloads + "/first.stl"), "the first model");
+  EXPECT_EQ(readFile(downloads + "/second.stl"), "the second model");
+  EXPECT_EQ(server.connections(), 2);
+  EXPECT_EQ(logMessages(defaultLogPath(home.path)).size(), 2u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "file_paths.h"
@@ -79,6 +80,11 @@ std::string sanitizeFilename(std::string_view name) {
 }
 
 std::string uniquePath(std::string_view dir, std::string_view name) {
+  return uniquePathSkipping(dir, name, {});
+}
+
+std::string uniquePathSkipping(std::string_view dir, std::string_view name,
+                               const std::set<std::string>& taken) {
   // The extension is what follows the last full stop of the last element, so
   // that a.tar.gz numbers as a.tar-1.gz and keeps the suffix programs look at.
   size_t dot = name.find_last_of("./");
@@ -87,7 +93,7 @@ std::string uniquePath(std::string_view dir, std::string_view name) {
   std::string_view base = name.substr(0, name.size() - ext.size());
 
   std::string candidate = joinPath(dir, name);
-  for (int64_t i = 1; fileExists(candidate); ++i) {
+  for (int64_t i = 1; taken.count(candidate) || fileExists(candidate); ++i) {
     std::string numbered(base);
     numbered += '-';
     numbered += std::to_string(i);

@@ -2,6 +2,7 @@
 // the download folder. Only status queries touch the disk; nothing here fails.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ std::string sanitizeFilename(std::string_view name);
 // dir joined with name, or with "base-N.ext" for the first N from 1 whose path
 // does not exist.
 std::string uniquePath(std::string_view dir, std::string_view name);
+
+// The same search, passing over every path in taken as well, whatever the disk
+// says of it.
+std::string uniquePathSkipping(std::string_view dir, std::string_view name,
+                               const std::set<std::string>& taken);
 
 // True exactly when a status query of path (following links) succeeds.
 bool fileExists(std::string_view path);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,31 @@ TEST(Naming, UniquePathPicksFirstFreeCandidate) {
     TempDir dir;
     for (const auto& e : c.present) makeEntry(dir, e);
     EXPECT_EQ(uniquePath(dir.path, c.name), dir / c.want) << c.what;
+  }
+}
+
+TEST(Naming, UniquePathSkippingPassesOverNamesFoundTaken) {
+  struct Case {
+    const char* what;
+    std::vector<Entry> present;
+    std::vector<std::string> taken;  // names in the folder
+    std::string want;
+  } cases[] = {
+      {"nothing taken", {}, {}, "cube.stl"},
+      {"the plain name", {}, {"cube.stl"}, "cube-1.stl"},
+      {"taken and present together", {{"cube-1.stl"}}, {"cube.stl", "cube-2.stl"}, "cube-3.stl"},
+      {"a dangling link once found taken",
+       {{"cube.stl", Kind::DanglingLink}},
+       {"cube.stl"},
+       "cube-1.stl"},
+      {"a gap that was found taken", {{"cube.stl"}}, {"cube-1.stl"}, "cube-2.stl"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const auto& e : c.present) makeEntry(dir, e);
+    std::set<std::string> taken;
+    for (const auto& name : c.taken) taken.insert(dir / name);
+    EXPECT_EQ(uniquePathSkipping(dir.path, "cube.stl", taken), dir / c.want) << c.what;
   }
 }
 

@@ -77,7 +77,11 @@ Status handleProtocol(std::string_view raw, const Config& cfg) {
   if (Status err = mkdirAll(downloadDir, 0755)) return wrapError("create download dir", *err);
   std::string targetPath = uniquePath(downloadDir, filename);
 
-  if (Status err = downloadFile(downloadURL, targetPath)) return err;
+  // Another process may have made a file of that name meanwhile; the download
+  // then keeps its body under another free name, the one opened below.
+  Result<std::string> stored = downloadFile(downloadURL, {targetPath, downloadDir, filename});
+  if (!stored.ok()) return stored.error;
+  targetPath = stored.value;
 
   if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
   SlicerCommand slicer = resolveSlicerCommand(slicerID, cfg);

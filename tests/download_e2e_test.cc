@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,18 @@ struct Bridge {
   }
   // What the fake open recorded. It is started and not waited for, so a line
   // that is due may take a moment to appear.
+  // Each line the fake open wrote, in the order written.
+  std::vector<std::string> openedLines() const {
+    std::vector<std::string> lines;
+    std::string all = readFile(home / "opened");
+    for (size_t at = 0; at < all.size();) {
+      size_t end = all.find('\n', at);
+      if (end == std::string::npos) end = all.size();
+      lines.push_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+    return lines;
+  }
   std::string opened(bool due) const {
     for (int i = 0; due && i < 500 && readFile(home / "opened").empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -83,6 +97,9 @@ TEST(DownloadEndToEnd, StoredFilesAndLoggedFailures) {
     server.route("/r" + std::to_string(i), redirectTo(302, "/r" + std::to_string(i - 1)));
   }
   server.route("/r0", ScriptedResponse{.body = cube});
+  // libcurl cannot hold this length and would read until the close.
+  server.route("/huge-length.stl", ScriptedResponse{.raw = "HTTP/1.1 200 OK\r\nContent-Length: "
+                                                           "99999999999999999999\r\n\r\nabc"});
   struct Case {
     std::string path, filename;
     Lines log;
@@ -96,6 +113,10 @@ TEST(DownloadEndToEnd, StoredFilesAndLoggedFailures) {
       {"/r10",
        "c.stl",
        {"error: download: Get \"" + server.url("/r1") + "\": stopped after 10 redirects"},
+       {}},
+      {"/huge-length.stl",
+       "h.stl",
+       {"error: download: Get \"" + server.url("/huge-length.stl") + "\": invalid Content-Length"},
        {}},
   };
   for (const auto& c : cases) {
@@ -199,4 +220,48 @@ TEST(DownloadEndToEnd, NoProxyFromTheEnvironment) {
   }
   EXPECT_EQ(proxy.requests().size(), std::size(cases));
   for (const auto& req : proxy.requests()) EXPECT_EQ(req.target, url);
+}
+
+TEST(DownloadEndToEnd, SimultaneousRunsOnOneLinkEachKeepTheirOwnFile) {
+  constexpr size_t kRuns = 20;
+  TestHttpServer server;
+  const std::string model = "solid cube\nendsolid cube\n";
+  // No answer before every run has asked, so that all of them have chosen
+  // the same free name before the first file is made.
+  server.route("/cube.stl", Responder([&](const RecordedRequest&) {
+                 for (int i = 0; i < 1000 && server.requests().size() < kRuns; ++i) {
+                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                 }
+                 return ScriptedResponse{.body = model};
+               }));
+  Bridge b;
+  std::vector<std::thread> runs;
+  for (size_t i = 0; i < kRuns; ++i) {
+    runs.emplace_back([&] { b.open(server.url("/cube.stl"), "cube.stl"); });
+  }
+  for (auto& t : runs) t.join();
+  EXPECT_EQ(server.requests().size(), kRuns);
+
+  std::vector<std::string> want{"cube.stl"};
+  for (size_t i = 1; i < kRuns; ++i) want.push_back("cube-" + std::to_string(i) + ".stl");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(b.stored(), want);
+  for (const auto& name : b.stored())
+    EXPECT_EQ(readFile(b.downloads() + "/" + name), model) << name;
+  // Each run opened the file it made: every name once.
+  std::vector<std::string> opened;
+  for (int i = 0; i < 500; ++i) {
+    opened = b.openedLines();
+    if (opened.size() >= kRuns) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::sort(opened.begin(), opened.end());
+  std::vector<std::string> wantOpened;
+  for (const auto& name : want) wantOpened.push_back(b.downloads() + "/" + name);
+  std::sort(wantOpened.begin(), wantOpened.end());
+  EXPECT_EQ(opened, wantOpened);
+  // Only the "open request" lines, which the runs share in one log.
+  for (const auto& line : logMessages(defaultLogPath(b.home.path))) {
+    EXPECT_TRUE(hasPrefix(line, "open request ")) << line;
+  }
 }

@@ -424,6 +424,16 @@ void TestHttpServer::serve(int fd) {
     } else if (sent) {
       sent = conn.write(body);
     }
+    if (sent && r.endless) {
+      const std::string filler(16384, 'x');
+      while (conn.write(filler) && !stopping_) {
+      }
+      break;
+    }
+    if (sent && !r.push.empty()) {
+      sent = pause(r.pushMs) && conn.write(r.push);
+      if (sent) ++pushes_;
+    }
     reset = r.reset;
     if (!sent || !r.raw.empty() || r.reset || r.close || r.cutAfter != std::string::npos) break;
   }

@@ -39,6 +39,9 @@ struct ScriptedResponse {
   size_t cutAfter = std::string::npos;  // send only this many body bytes, then close
   bool reset = false;                   // end the connection with a reset instead of a close
   bool close = false;                   // close the connection after this response
+  bool endless = false;                 // after the body, filler bytes until the peer hangs up
+  std::string push{};                   // sent unasked pushMs after the response, on a kept...
+  int pushMs = 0;                       // ...connection, which then serves requests as before
 };
 
 // A response that redirects with code (e.g. 302) to location.
@@ -73,6 +76,8 @@ class TestHttpServer {
 
   std::vector<RecordedRequest> requests() const;
   int connections() const { return connections_.load(); }
+  // How many ScriptedResponse::push texts have gone out.
+  int pushes() const { return pushes_.load(); }
 
  private:
   struct Tls;
@@ -88,6 +93,7 @@ class TestHttpServer {
   std::unique_ptr<Tls> tls_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
+  std::atomic<int> pushes_{0};
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::map<std::string, Responder> routes_;
