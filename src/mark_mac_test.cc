@@ -67,11 +67,11 @@ TEST(MarkMac, DownloadCarriesTypeAgentAndRedactedDataURLOnly) {
   server.route("/cube.stl", model);
   server.route("/start", redirectTo(302, server.url("/cube.stl?token=abc&v=2")));
   TempDir dir;
-  const std::string target = dir / "cube.stl";
-  Status err = downloadFile(server.url("/start?token=first"), target);
-  ASSERT_FALSE(err.has_value()) << err->message;
+  Result<std::string> stored =
+      downloadFile(server.url("/start?token=first"), {dir / "cube.stl", dir.path, "cube.stl"});
+  ASSERT_TRUE(stored.ok()) << stored.error->message;
 
-  Quarantine q = readQuarantine(target);
+  Quarantine q = readQuarantine(stored.value);
   ASSERT_TRUE(q.present);
   EXPECT_TRUE(q.webDownload);
   EXPECT_EQ(q.agent, std::string(kQuarantineAgentName));
