@@ -148,18 +148,6 @@ std::string refererFor(const URL& from, const URL& to) {
   return referer;
 }
 
-Status writeAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fsError("write", path, errno);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return std::nullopt;
-}
-
 struct CreatedFile {
   int fd = -1;
   std::string path;

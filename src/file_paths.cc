@@ -1,6 +1,8 @@
 #include "file_paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -61,6 +63,18 @@ Error fsError(std::string_view op, std::string_view path, int errnum) {
   message += ": ";
   message += std::strerror(errnum);
   return makeError(std::move(message));
+}
+
+Status writeAll(int fd, std::string_view data, std::string_view path) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fsError("write", path, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return std::nullopt;
 }
 
 Status mkdirAll(const std::string& path, unsigned mode) {

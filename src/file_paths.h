@@ -28,6 +28,10 @@ bool containsNul(std::string_view text);
 // "op path: reason" with the system's text for errnum.
 Error fsError(std::string_view op, std::string_view path, int errnum);
 
+// Writes all of data to fd, across short writes and interruptions; a failure is
+// "write path: reason".
+Status writeAll(int fd, std::string_view data, std::string_view path);
+
 // Creates path and its missing parents with the given mode (reduced by the
 // mask); an existing folder is no error, anything else in the way is. Works in
 // one pass over the path, however many elements it has: a path the system

@@ -60,20 +60,6 @@ const std::string_view kInfoPlist =
 
 namespace {
 
-// Writes all of data, across short writes and interruptions.
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Open with truncation, mode 0644 when created: the property list and the icon
 // are small and rewritten on every install. Non-blocking, so that a FIFO in
 // their place fails the step at once (ENXIO without a reader, EAGAIN once its
@@ -81,10 +67,9 @@ bool writeAll(int fd, const char* data, size_t size) {
 Status writeSmallFile(const std::string& path, std::string_view data) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return fsError("open", path, errno);
-  if (!writeAll(fd, data.data(), data.size())) {
-    int saved = errno;
+  if (Status err = writeAll(fd, data, path)) {
     close(fd);
-    return fsError("write", path, saved);
+    return err;
   }
   // A failed close of a written file can mean lost data, unlike one of a read.
   if (close(fd) != 0 && errno != EINTR) return fsError("close", path, errno);
@@ -161,8 +146,8 @@ Status copyFile(const std::string& src, const std::string& dst, unsigned perm) {
       return fail(fsError("read", src, errno));
     }
     if (n == 0) break;
-    if (!writeAll(out, buf.data(), static_cast<size_t>(n))) {
-      return fail(fsError("write", tmp, errno));
+    if (Status err = writeAll(out, std::string_view(buf.data(), static_cast<size_t>(n)), tmp)) {
+      return fail(*err);
     }
   }
   if (fullSync(out) != 0) return fail(fsError("sync", tmp, errno));
