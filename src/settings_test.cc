@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "config_reader.h"
 #include "file_paths.h"
 #include "support.h"
 #include "text.h"

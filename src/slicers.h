@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings.h"
+#include "config.h"
 
 struct SlicerCommand {
   std::string cmd;  // empty when no command was found
