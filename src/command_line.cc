@@ -53,7 +53,7 @@ int runCommandLine(int argc, char** argv, const InstallOptions& install) {
     return 0;
   }
   LoadedConfig loaded = loadConfig();
-  setupLogging(loaded.cfg, loaded.cfgDir);
-  if (Status err = handleProtocol(arg, loaded.cfg)) logLine("error: %v", {err->message});
+  setupLogging(loaded.Cfg, loaded.CfgDir);
+  if (Status err = handleProtocol(arg, loaded.Cfg)) logLine("error: %v", {err->message});
   return 0;
 }

@@ -40,12 +40,12 @@ std::string repairStrings(std::string_view doc) {
       i += 2;
     } else {
       DecodedRune r = decodeRune(doc, i);
-      if (r.codePoint < 0) {
+      if (r.CodePoint < 0) {
         out += "\xEF\xBF\xBD";
       } else {
-        out.append(doc.substr(i, r.length));
+        out.append(doc.substr(i, r.Length));
       }
-      i += r.length;
+      i += r.Length;
     }
   }
   return out;
@@ -60,16 +60,16 @@ std::string foldKey(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     DecodedRune r = decodeRune(s, i);
-    if (r.codePoint >= 'A' && r.codePoint <= 'Z') {
-      out += static_cast<char>(r.codePoint - 'A' + 'a');
-    } else if (r.codePoint == 0x017F) {
+    if (r.CodePoint >= 'A' && r.CodePoint <= 'Z') {
+      out += static_cast<char>(r.CodePoint - 'A' + 'a');
+    } else if (r.CodePoint == 0x017F) {
       out += 's';
-    } else if (r.codePoint == 0x212A) {
+    } else if (r.CodePoint == 0x212A) {
       out += 'k';
     } else {
-      out.append(s.substr(i, r.length));
+      out.append(s.substr(i, r.Length));
     }
-    i += r.length;
+    i += r.Length;
   }
   return out;
 }

@@ -214,15 +214,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
   }
   // The blank line that ends a header block; 1xx blocks are interim.
-  if (t->status.code == 0) return n;
-  if (t->status.code < 200) {
+  if (t->status.Code == 0) return n;
+  if (t->status.Code < 200) {
     t->status = StatusLine{};
     return n;
   }
   t->headersDone = true;
-  if (t->status.code > 299) {
+  if (t->status.Code > 299) {
     t->stop = Transfer::Stop::AtHeaders;
-    if (isFollowedRedirect(t->status.code) && t->hasLocation) {
+    if (isFollowedRedirect(t->status.Code) && t->hasLocation) {
       t->redirect = true;
       return n;
     }
@@ -295,7 +295,7 @@ bool anySocketConnected(const Transfer& t) {
 // over (a reused connection opens no socket at all).
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
-  if (t->status.code != 0 || t->headersDone) return 0;
+  if (t->status.Code != 0 || t->headersDone) return 0;
   double pretransfer = 0;
   curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME, &pretransfer);
   if (pretransfer > 0) return 0;
@@ -364,8 +364,8 @@ CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const Header
   must(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket));
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t));
-  if (!options.caBundle.empty()) {
-    must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.caBundle.c_str()));
+  if (!options.CABundle.empty()) {
+    must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.CABundle.c_str()));
   }
   if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK) {
     must(curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS}));
@@ -435,7 +435,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
   const Clock::time_point start = Clock::now();
   Result<URL> parsed = parseURL(downloadURL);
   if (!parsed.ok()) return wrapError("request", *parsed.error);
-  const ProxyEnv& proxyEnv = options.proxy ? *options.proxy : proxyEnvFromProcess();
+  const ProxyEnv& proxyEnv = options.Proxy ? *options.Proxy : proxyEnvFromProcess();
   const std::string path(targetPath);
 
   URL current = parsed.value;
@@ -454,7 +454,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
       return clientError("unsupported protocol scheme \"" + current.Scheme + "\"");
     }
     if (current.Host.empty()) return clientError("no Host in request URL");
-    Millis remaining = options.overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
+    Millis remaining = options.Overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
     if (remaining.count() <= 0) return clientError("Operation timed out");
 
     EasyHandle handle;
@@ -476,8 +476,8 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     t.curl = curl;
     t.targetPath = &path;
     t.start = Clock::now();
-    t.connectLimit = options.connect;
-    t.handshakeLimit = options.handshake;
+    t.connectLimit = options.Connect;
+    t.handshakeLimit = options.Handshake;
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !proxy.empty();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -510,8 +510,8 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
       return std::nullopt;
     }
     if (t.stop == Transfer::Stop::AtHeaders) {
-      if (!isFollowedRedirect(t.status.code) || !t.hasLocation) {
-        return makeError("download failed: " + t.status.text);
+      if (!isFollowedRedirect(t.status.Code) || !t.hasLocation) {
+        return makeError("download failed: " + t.status.Text);
       }
       if (++redirects >= kMaxRedirects) return clientError("stopped after 10 redirects");
       if (rc != CURLE_OK) return clientError(reason);  // the redirect's body broke off

@@ -82,7 +82,7 @@ Status handleProtocol(std::string_view raw, const Config& cfg) {
 
   if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
   SlicerCommand slicer = resolveSlicerCommand(slicerID, cfg);
-  if (slicer.cmd.empty()) return openWithDefault(targetPath);
-  logLine("launch slicer command=%s args=%v", {slicer.cmd, formatList(slicer.args)});
-  return launchCommand(slicer.cmd, slicer.args, targetPath);
+  if (slicer.Command.empty()) return openWithDefault(targetPath);
+  logLine("launch slicer command=%s args=%v", {slicer.Command, formatList(slicer.Args)});
+  return launchCommand(slicer.Command, slicer.Args, targetPath);
 }

@@ -80,10 +80,10 @@ std::string resolveDownloadDir(const Config& cfg) {
 
 LoadedConfig loadConfig() {
   LoadedConfig loaded;
-  loaded.cfgDir = configDir();
+  loaded.CfgDir = configDir();
   if (std::optional<std::string> content =
-          readRegularFile(joinPath(loaded.cfgDir, "config.json"))) {
-    loaded.cfg = parseConfig(*content);
+          readRegularFile(joinPath(loaded.CfgDir, "config.json"))) {
+    loaded.Cfg = parseConfig(*content);
   }
   return loaded;
 }

@@ -14,8 +14,8 @@ std::string configDir();
 std::string tempDir();
 
 struct LoadedConfig {
-  Config cfg;
-  std::string cfgDir;
+  Config Cfg;          // the empty record when the file is missing or broken
+  std::string CfgDir;  // the settings folder, configDir()
 };
 
 // Reads config.json from configDir(); any failure gives the empty record.
