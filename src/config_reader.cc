@@ -1,6 +1,6 @@
-// The settings reader: a document's events applied one by one to the record,
-// so that the order of members decides, as the reading rules want. Nothing
-// here reads a file, and no document makes it fail.
+// The settings reader: a checked document's events applied one by one to the
+// record, so that a later member overwrites an earlier one. Nothing here reads
+// a file, and no document makes it fail.
 #include "config_reader.h"
 
 #include <string>
