@@ -94,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "http://127.0.0.1:" + std::to_string(server.port) + "/m.stl?token=FUZZSECRET";
 
   DownloadOptions options;
-  options.overall = std::chrono::milliseconds(3000);
+  options.Overall = std::chrono::milliseconds(3000);
   ProxyEnv noProxy;
-  options.proxy = &noProxy;
+  options.Proxy = &noProxy;
   Status err = downloadFileWith(url, {target, dir, "model.stl"}, options).error;
 
   struct stat st;

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "settings.h"
+#include "config_reader.h"
 #include "text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -165,7 +165,7 @@ Result<CreatedFile> createTargetFile(const DownloadTarget& target) {
     if (fd >= 0) return success(CreatedFile{fd, path});
     int err = errno;
     if (err != EEXIST || retries == kNameRetries) {
-      return failure<CreatedFile>(fsError("open", path, err));
+      return fsError("open", path, err);
     }
     taken.insert(path);
     path = uniquePathSkipping(target.dir, target.name, taken);
@@ -240,7 +240,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     // libcurl drops a length it cannot hold and reads until the close, taking
     // a cut-off body for a whole one. Interim 1xx blocks carry no body.
-    if (equalsIgnoringCase(name, "Content-Length") && t->status.code >= 200) {
+    if (equalsIgnoringCase(name, "Content-Length") && t->status.Code >= 200) {
       if (Status err = addContentLength(value, t->contentLength)) {
         t->headerError = err->message;
         return 0;
@@ -249,15 +249,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
   }
   // The blank line that ends a header block; 1xx blocks are interim.
-  if (t->status.code == 0) return n;
-  if (t->status.code < 200) {
+  if (t->status.Code == 0) return n;
+  if (t->status.Code < 200) {
     t->status = StatusLine{};
     return n;
   }
   t->headersDone = true;
-  if (t->status.code > 299) {
+  if (t->status.Code > 299) {
     t->stop = Transfer::Stop::AtHeaders;
-    if (isFollowedRedirect(t->status.code) && t->hasLocation) {
+    if (isFollowedRedirect(t->status.Code) && t->hasLocation) {
       t->redirect = true;
       return n;
     }
@@ -333,7 +333,7 @@ bool anySocketConnected(const Transfer& t) {
 // over (a reused connection opens no socket at all).
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
-  if (t->status.code != 0 || t->headersDone) return 0;
+  if (t->status.Code != 0 || t->headersDone) return 0;
   double pretransfer = 0;
   curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME, &pretransfer);
   if (pretransfer > 0) return 0;
@@ -402,8 +402,8 @@ CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const Header
   must(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket));
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t));
-  if (!options.caBundle.empty()) {
-    must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.caBundle.c_str()));
+  if (!options.CABundle.empty()) {
+    must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.CABundle.c_str()));
   }
   // HTTP and HTTPS only: by name where the headers know the option, else (older
   // headers, or a library older than its headers) as the older bit mask.
@@ -492,7 +492,7 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
   const Clock::time_point start = Clock::now();
   Result<URL> parsed = parseURL(downloadURL);
   if (!parsed.ok()) return wrapError("request", *parsed.error);
-  const ProxyEnv& proxyEnv = options.proxy ? *options.proxy : proxyEnvFromProcess();
+  const ProxyEnv& proxyEnv = options.Proxy ? *options.Proxy : proxyEnvFromProcess();
 
   URL current = parsed.value;
   std::optional<URL> previous;
@@ -516,7 +516,7 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
       return clientError("unsupported protocol scheme \"" + current.Scheme + "\"");
     }
     if (current.Host.empty()) return clientError("no Host in request URL");
-    Millis remaining = options.overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
+    Millis remaining = options.Overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
     if (remaining.count() <= 0) return clientError("Operation timed out");
 
     EasyHandle handle;
@@ -538,8 +538,8 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
     t.curl = curl;
     t.target = &target;
     t.start = Clock::now();
-    t.connectLimit = options.connect;
-    t.handshakeLimit = options.handshake;
+    t.connectLimit = options.Connect;
+    t.handshakeLimit = options.Handshake;
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !proxy.empty();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -570,8 +570,8 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
       return std::nullopt;
     }
     if (t.stop == Transfer::Stop::AtHeaders) {
-      if (!isFollowedRedirect(t.status.code) || !t.hasLocation) {
-        return makeError("download failed: " + t.status.text);
+      if (!isFollowedRedirect(t.status.Code) || !t.hasLocation) {
+        return makeError("download failed: " + t.status.Text);
       }
       if (++redirects >= kMaxRedirects) return clientError("stopped after 10 redirects");
       // The redirect's body broke off before its limit.
@@ -611,7 +611,7 @@ Result<std::string> downloadFileWith(std::string_view downloadURL, const Downloa
                                      const DownloadOptions& options) {
   std::string stored;
   if (Status err = download(downloadURL, target, options, stored)) {
-    return failure<std::string>(std::move(*err));
+    return std::move(*err);
   }
   return success(std::move(stored));
 }

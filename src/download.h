@@ -28,19 +28,19 @@ struct DownloadTarget {
 };
 
 // Stores the body of downloadURL in a new file for target and gives that
-// file's path. Errors: "request: %w", "download: %w", "download failed:
-// <status text>", "create file: %w", "save file: %w" (the partial file stays).
+// file's path. Errors: "request: <cause>", "download: <cause>",
+// "download failed: <status text>", "create file: <cause>", "save file: <cause>" (the partial file stays).
 Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTarget& target);
 
 // The limits and the trust of one download. The program always runs with the
 // defaults: no setting, variable or argument reaches these. Only tests call
 // downloadFileWith, to shorten the limits or to trust a CA of their own.
 struct DownloadOptions {
-  std::chrono::milliseconds overall{300000};   // from the first request to the body's end
-  std::chrono::milliseconds connect{30000};    // name lookup and TCP, per connection
-  std::chrono::milliseconds handshake{10000};  // each TLS handshake
-  std::string caBundle;                        // empty: the system's trust
-  const ProxyEnv* proxy = nullptr;             // null: the process's environment
+  std::chrono::milliseconds Overall{300000};   // from the first request to the body's end
+  std::chrono::milliseconds Connect{30000};    // name lookup and TCP, per connection
+  std::chrono::milliseconds Handshake{10000};  // each TLS handshake
+  std::string CABundle;                        // empty: the system's trust
+  const ProxyEnv* Proxy = nullptr;             // null: the process's environment
 };
 
 Result<std::string> downloadFileWith(std::string_view downloadURL, const DownloadTarget& target,

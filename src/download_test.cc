@@ -292,7 +292,7 @@ TEST(DownloadRedirect, RedirectBodyIsReadUpToItsLimitThenItsConnectionDropped) {
   };
   // An endless body would otherwise hold the request to this limit.
   DownloadOptions bounded;
-  bounded.overall = std::chrono::seconds(5);
+  bounded.Overall = std::chrono::seconds(5);
   for (auto& c : cases) {
     TestHttpServer server;
     server.route("/start", c.redirect);
@@ -402,7 +402,7 @@ TEST(DownloadRedirect, NoCookieIsEverSentAndNoRefererOutlivesItsDownload) {
 
 TEST(DownloadLimits, OverallLimitBeforeHeadersAndDuringTheBody) {
   DownloadOptions quick;
-  quick.overall = std::chrono::milliseconds(600);
+  quick.Overall = std::chrono::milliseconds(600);
   TestHttpServer server;
   struct Case {
     const char* name;
@@ -449,7 +449,7 @@ TEST(DownloadLimits, OverallLimitSpansEveryRedirect) {
   }
   server.route("/h0", ok("x"));
   DownloadOptions quick;
-  quick.overall = std::chrono::milliseconds(700);
+  quick.Overall = std::chrono::milliseconds(700);
   Fetch f;
   std::string err = errorText(f.run(server.url("/h4"), quick));
   EXPECT_TRUE(hasPrefix(err, "download: Get \"" + server.url("/h"))) << err;
@@ -460,8 +460,8 @@ TEST(DownloadLimits, ConnectAndHandshakeLimits) {
   StalledListener stalled;
   TestHttpServer silent;  // reads the TLS hello as an unfinished request, answers nothing
   DownloadOptions quick;
-  quick.connect = std::chrono::milliseconds(300);
-  quick.handshake = std::chrono::milliseconds(300);
+  quick.Connect = std::chrono::milliseconds(300);
+  quick.Handshake = std::chrono::milliseconds(300);
   std::string stalledURL = "http://127.0.0.1:" + std::to_string(stalled.port()) + "/m";
   std::string silentURL = "https://127.0.0.1:" + std::to_string(silent.port()) + "/m";
   struct Case {
@@ -487,8 +487,8 @@ TEST(DownloadLimits, ConnectLimitNeverCutsASlowAnswer) {
   server.route("/via", slowRedirect);
   server.route("/m", {.body = "worth the wait", .stallMs = 700});
   DownloadOptions quick;
-  quick.connect = std::chrono::milliseconds(200);
-  quick.handshake = std::chrono::milliseconds(200);
+  quick.Connect = std::chrono::milliseconds(200);
+  quick.Handshake = std::chrono::milliseconds(200);
   // A new connection, then the same one again for the redirect.
   Fetch f;
   EXPECT_EQ(errorText(f.run(server.url("/via"), quick)), "ok");
@@ -650,7 +650,7 @@ TEST(DownloadProxy, ProxyForOtherHostsNeverForLoopback) {
   ProxyEnv env;
   env.HTTPProxy = "127.0.0.1:" + std::to_string(proxy.port());  // no scheme: http://
   DownloadOptions options;
-  options.proxy = &env;
+  options.Proxy = &env;
   struct Case {
     std::string url;
     std::string stored;
@@ -677,7 +677,7 @@ TEST(DownloadProxy, HttpsGoesThroughATunnelOfTheHttpsProxy) {
   env.HTTPSProxy = "127.0.0.1:" + std::to_string(proxy.port());
   env.HTTPProxy = "127.0.0.1:1";
   DownloadOptions options;
-  options.proxy = &env;
+  options.Proxy = &env;
   Fetch f;
   std::string err = errorText(f.run("https://0.0.0.0:9/cube.stl?token=t", options));
   EXPECT_TRUE(hasPrefix(err, "download: Get \"https://0.0.0.0:9/cube.stl?token=REDACTED\": "))
@@ -698,8 +698,8 @@ TEST(DownloadProxy, WaitingForTheTunnelIsNoHandshake) {
   ProxyEnv env;
   env.HTTPSProxy = "127.0.0.1:" + std::to_string(proxy.port());
   DownloadOptions options;
-  options.proxy = &env;
-  options.handshake = std::chrono::milliseconds(500);
+  options.Proxy = &env;
+  options.Handshake = std::chrono::milliseconds(500);
   Fetch f;
   std::string err = errorText(f.run("https://0.0.0.0:9/cube.stl", options));
   EXPECT_EQ(err.find("TLS handshake timeout"), std::string::npos) << err;
@@ -718,7 +718,7 @@ TEST(DownloadProxy, AProxyPasswordNeverShows) {
     ProxyEnv env;
     env.HTTPProxy = c.proxy;
     DownloadOptions options;
-    options.proxy = &env;
+    options.Proxy = &env;
     Fetch f;
     std::string err = errorText(f.run("http://0.0.0.0:9/m?token=t", options));
     EXPECT_TRUE(hasPrefix(err, "download: Get \"http://0.0.0.0:9/m?token=REDACTED\": ")) << err;
@@ -751,7 +751,7 @@ TEST(DownloadTls, VerifiesTheServerAndDropsRefererToHttp) {
   tls.route("/down", redirectTo(302, plain.url("/m")));
   plain.route("/m", ok("plain"));
   DownloadOptions trusting;
-  trusting.caBundle = tls.caFile();
+  trusting.CABundle = tls.caFile();
   struct Case {
     std::string path;
     std::string stored;

@@ -8,8 +8,8 @@
 enum class EntryMode { Listener, Usage, Install, OpenRequest };
 
 struct EntryChoice {
-  EntryMode mode;
-  std::string arg;  // the trimmed first argument; the link for OpenRequest
+  EntryMode Mode;
+  std::string Arg;  // the trimmed first argument; the link for OpenRequest
 };
 
 // Only the first argument after the program's name counts. No argument, or a

@@ -63,8 +63,8 @@ TEST(EntryMode, FirstArgumentChoosesTheMode) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const std::string shown = c.args.empty() ? "(none)" : std::string("\"") + c.args[0] + "\"";
     EntryChoice got = chooseEntryMode(static_cast<int>(argv.size()), argv.data());
-    EXPECT_STREQ(modeName(got.mode), modeName(c.mode)) << shown;
-    EXPECT_EQ(got.arg, c.arg) << shown;
+    EXPECT_STREQ(modeName(got.Mode), modeName(c.mode)) << shown;
+    EXPECT_EQ(got.Arg, c.arg) << shown;
   }
 }
 

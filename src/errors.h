@@ -28,21 +28,27 @@ inline Error wrapError(std::string_view prefix, Error cause) {
   return Error{std::move(message), std::make_shared<const Error>(std::move(cause))};
 }
 
-// A value or the error that prevented it.
+// The error that error wraps, or null for one made by makeError.
+inline const Error* causeOf(const Error& error) {
+  return error.cause.get();
+}
+
+// A value or the error that prevented it. An error converts to a failed result,
+// so a function giving Result<T> can `return wrapError(...)`.
 template <class T>
 struct Result {
   T value{};
   Status error;
+
+  Result() = default;
+  Result(Error failed) : error(std::move(failed)) {}
 
   bool ok() const { return !error.has_value(); }
 };
 
 template <class T>
 Result<T> success(T value) {
-  return Result<T>{std::move(value), std::nullopt};
-}
-
-template <class T>
-Result<T> failure(Error error) {
-  return Result<T>{T{}, std::move(error)};
+  Result<T> result;
+  result.value = std::move(value);
+  return result;
 }

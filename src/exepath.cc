@@ -17,7 +17,7 @@ Result<std::string> readWorkingDir() {
   std::string buf(PATH_MAX, '\0');
   while (getcwd(buf.data(), buf.size()) == nullptr) {
     if (errno != ERANGE)
-      return failure<std::string>(makeError(std::string("getcwd: ") + std::strerror(errno)));
+      return makeError(std::string("getcwd: ") + std::strerror(errno));
     buf.resize(buf.size() * 2);
   }
   buf.resize(std::strlen(buf.c_str()));
@@ -53,7 +53,7 @@ Result<std::string> resolveExecutable() {
     path = absoluteAgainst(path, cwd.value);
   }
   char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return failure<std::string>(fsError("realpath", path, errno));
+  if (real == nullptr) return fsError("realpath", path, errno);
   std::string resolved = cleanPath(real);
   std::free(real);
   return success(resolved);

@@ -10,7 +10,7 @@ Result<std::string> systemExecutablePath() {
   std::string buf(256, '\0');
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n <= 0) return failure<std::string>(makeError("cannot find executable path"));
+    if (n <= 0) return makeError("cannot find executable path");
     if (static_cast<size_t>(n) < buf.size()) {
       buf.resize(static_cast<size_t>(n));
       return success(buf);

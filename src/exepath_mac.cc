@@ -13,7 +13,7 @@ Result<std::string> systemExecutablePath() {
   _NSGetExecutablePath(nullptr, &size);  // asks for the size it needs
   std::string buf(size + 1, '\0');
   if (size == 0 || _NSGetExecutablePath(buf.data(), &size) != 0 || buf[0] == '\0') {
-    return failure<std::string>(makeError("cannot find executable path"));
+    return makeError("cannot find executable path");
   }
   buf.resize(std::strlen(buf.c_str()));
   return success(buf);

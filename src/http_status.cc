@@ -93,16 +93,16 @@ StatusLine parseStatusLine(std::string_view line) {
     code = code * 10 + (rest[i] - '0');
   }
   if (rest.size() > 3 && rest[3] != ' ') return status;
-  status.code = code;
+  status.Code = code;
   if (hasPrefix(version, "1.")) {
-    status.text = std::string(rest);
+    status.Text = std::string(rest);
     // A bare carriage return inside the line is read as a blank, as HTTP/1.1
     // allows, so that the text quoted in an error stays on one line.
-    for (char& c : status.text) {
+    for (char& c : status.Text) {
       if (c == '\r') c = ' ';
     }
   } else {
-    status.text = std::string(rest.substr(0, 3)) + " " + std::string(standardReasonPhrase(code));
+    status.Text = std::string(rest.substr(0, 3)) + " " + std::string(standardReasonPhrase(code));
   }
   return status;
 }

@@ -9,8 +9,8 @@
 std::string_view standardReasonPhrase(int code);
 
 struct StatusLine {
-  int code = 0;      // 0 when the line is not a status line
-  std::string text;  // "404 Not Found", "404", "204 No Content"
+  int Code = 0;      // 0 when the line is not a status line
+  std::string Text;  // "404 Not Found", "404", "204 No Content"
 };
 
 // Reads a status line as the HTTP client reports it ("HTTP/1.1 404 Not Found\r\n").

@@ -26,7 +26,7 @@ TEST(HttpStatusLine, TextAsSentOrFromTheTable) {
   };
   for (const auto& c : cases) {
     StatusLine s = parseStatusLine(c.line);
-    EXPECT_EQ(s.code, c.code) << c.line;
-    EXPECT_EQ(s.text, c.text) << c.line;
+    EXPECT_EQ(s.Code, c.code) << c.line;
+    EXPECT_EQ(s.Text, c.text) << c.line;
   }
 }

@@ -165,14 +165,14 @@ Status copyFile(const std::string& src, const std::string& dst, unsigned perm) {
   return std::nullopt;
 }
 
-Result<std::string> installSelf() {
+Result<std::string> installSelf(const InstallOptions& options) {
   Result<std::string> exe = resolveExecutable();
-  if (!exe.ok()) return failure<std::string>(wrapError("resolve executable", *exe.error));
+  if (!exe.ok()) return wrapError("resolve executable", *exe.error);
   const std::string exePath = exe.value;
 
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') {
-    return failure<std::string>(wrapError("resolve home dir", makeError("$HOME is not defined")));
+    return wrapError("resolve home dir", makeError("$HOME is not defined"));
   }
   const std::string appDir = joinPath(home, "Applications", "Corvalith Bridge.app");
   const std::string contentsDir = joinPath(appDir, "Contents");
@@ -182,24 +182,24 @@ Result<std::string> installSelf() {
 
   if (runsFromBundle(exePath, targetExe)) {
     if (chmod(targetExe.c_str(), 0755) != 0) {
-      return failure<std::string>(wrapError("set permissions", fsError("chmod", targetExe, errno)));
+      return wrapError("set permissions", fsError("chmod", targetExe, errno));
     }
   } else if (Status err = copyFile(exePath, targetExe, 0755)) {
-    return failure<std::string>(wrapError("copy binary", *err));
+    return wrapError("copy binary", *err);
   }
   if (Status err = writeSmallFile(joinPath(contentsDir, "Info.plist"), kInfoPlist)) {
-    return failure<std::string>(wrapError("write Info.plist", *err));
+    return wrapError("write Info.plist", *err);
   }
   if (Status err = mkdirAll(resourcesDir, 0755)) {
-    return failure<std::string>(wrapError("create Resources dir", *err));
+    return wrapError("create Resources dir", *err);
   }
   if (Status err = writeSmallFile(joinPath(resourcesDir, "AppIcon.icns"), bundleIcon())) {
-    return failure<std::string>(wrapError("write app icon", *err));
+    return wrapError("write app icon", *err);
   }
 
   // Registration is a courtesy: a bundle in ~/Applications is found by Launch
   // Services sooner or later anyway, so a missing or failing tool fails nothing.
-  const std::string tool = registrationToolPath();
+  const std::string& tool = options.RegistrationTool;
   struct stat st;
   if (stat(tool.c_str(), &st) == 0) runAndWait(tool, {"-f", appDir});
   return success(targetExe);

@@ -8,8 +8,14 @@
 
 #include "errors.h"
 
+// What the installer runs outside the bundle. The program's main passes the
+// system's tool; only tests pass another, so no setting or variable reaches it.
+struct InstallOptions {
+  std::string RegistrationTool;  // run as `tool -f <bundle>` when it exists
+};
+
 // Gives the installed executable's path, or the error of the failed step.
-Result<std::string> installSelf();
+Result<std::string> installSelf(const InstallOptions& options);
 
 // True when the two paths are equal after lexical cleaning; touches no disk.
 bool samePath(std::string_view a, std::string_view b);
@@ -24,12 +30,8 @@ Status copyFile(const std::string& src, const std::string& dst, unsigned perm);
 // and the corvalith link scheme.
 extern const std::string_view kInfoPlist;
 
-// Where Launch Services' registration tool lives on every macOS.
+// Where Launch Services' registration tool lives on every macOS: the one the
+// program's main passes.
 inline constexpr std::string_view kRegistrationTool =
     "/System/Library/Frameworks/CoreServices.framework/Versions/A/Frameworks/"
     "LaunchServices.framework/Versions/A/Support/lsregister";
-
-// The registration tool that installSelf runs. The library's definition (in a file
-// of its own) gives kRegistrationTool; the test build of the program links another
-// definition in its place, so the product itself has no way to run something else.
-std::string registrationToolPath();

@@ -227,12 +227,6 @@ TEST(InstallIcon, RunLengthForm) {
   }
 }
 
-// The library's definition is the product's: the test build's variable has no say.
-TEST(InstallTool, ProductRunsOnlyTheSystemsTool) {
-  ScopedEnv env(EnvChanges{{"CORVALITH_TEST_LSREGISTER", "/tmp/fake-lsregister"}});
-  EXPECT_EQ(registrationToolPath(), kRegistrationTool);
-}
-
 TEST(InstallPaths, SamePathIsLexical) {
   struct Case {
     const char* a;

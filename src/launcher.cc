@@ -85,12 +85,11 @@ Result<std::string> findProgram(const std::string& program) {
     std::string candidate = joinPath(dir.empty() ? "." : dir, program);
     if (!isExecutableFile(candidate)) continue;
     if (candidate[0] != '/') {
-      return failure<std::string>(
-          execError(program, "cannot run executable found relative to current directory"));
+      return execError(program, "cannot run executable found relative to current directory");
     }
     return success(candidate);
   }
-  return failure<std::string>(execError(program, "executable file not found in $PATH"));
+  return execError(program, "executable file not found in $PATH");
 }
 
 // Starts program with args after argument zero, which is the program text as
@@ -103,11 +102,11 @@ Result<pid_t> startProgram(const std::string& program, const std::vector<std::st
   // any search, as the system refuses such a name.
   bool nul = containsNul(program);
   for (const std::string& arg : args) nul = nul || containsNul(arg);
-  if (nul) return failure<pid_t>(fsError("fork/exec", program, EINVAL));
+  if (nul) return fsError("fork/exec", program, EINVAL);
   Result<std::string> found = findProgram(program);
-  if (!found.ok()) return failure<pid_t>(*found.error);
+  if (!found.ok()) return *found.error;
   const std::string& path = found.value;
-  auto refused = [&](int rc) { return failure<pid_t>(fsError("fork/exec", path, rc)); };
+  auto refused = [&](int rc) { return fsError("fork/exec", path, rc); };
 
   FileActions actions;
   if (actions.init != 0) return refused(actions.init);

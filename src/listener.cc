@@ -44,10 +44,10 @@ void listenForAppleEventURLs(OpenURLCallback handle) {
 
 void runDefaultLaunch() {
   LoadedConfig loaded = loadConfig();
-  setupLogging(loaded.cfg, loaded.cfgDir);
+  setupLogging(loaded.Cfg, loaded.CfgDir);
   // Settings are read once per process: a running listener keeps them until
   // it is started again.
-  listenForAppleEventURLs([cfg = std::move(loaded.cfg)](const std::string& raw) {
+  listenForAppleEventURLs([cfg = std::move(loaded.Cfg)](const std::string& raw) {
     if (Status err = handleProtocol(raw, cfg)) logLine("error: %v", {err->message});
   });
 }

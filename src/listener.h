@@ -12,10 +12,12 @@ using OpenURLCallback = std::function<void(const std::string&)>;
 // read only on the main thread afterwards, so it needs no lock.
 extern OpenURLCallback onOpenURLCallback;
 
+// The program's mode without arguments, as the system starts it for a link.
 // Loads the settings and the log once, then runs the event loop until the
 // process is ended.
 void runDefaultLaunch();
 
+// The entry of the event loop from the C++ side, whatever the platform.
 // Stores handle as the link callback, then runs the event loop.
 void listenForAppleEventURLs(OpenURLCallback handle);
 
@@ -23,9 +25,12 @@ void listenForAppleEventURLs(OpenURLCallback handle);
 // in its `url` parameter redacted too. Never fails.
 std::string redactReceivedURL(const std::string& raw);
 
+// The C seam: these two are the only calls between the platform half and the
+// logic, with C linkage and C types, so the Objective-C++ half (and its stand-in
+// and lint build) needs no C++ type of the logic and the logic none of AppKit.
 extern "C" {
-// Called by the platform half for each received link (null reads as "").
+// The way in for links: called by the platform half for each received link (null reads as "").
 void goHandleOpenURL(const char* cURL);
-// The platform event loop; returns only when the loop is stopped.
+// The way out to the platform: its event loop; returns only when the loop is stopped.
 void RunURLListener(void);
 }

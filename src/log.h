@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings.h"
+#include "settings_record.h"
 
 // Opens LogFile (or cfgDir/bridge.log) for appending, creating its folders; on
 // any failure the log stays on standard error. Never blocks, fails or reports.

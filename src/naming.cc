@@ -50,12 +50,12 @@ std::string keepAllowedRunes(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     DecodedRune r = decodeRune(s, i);
-    if (r.codePoint < 0) {
+    if (r.CodePoint < 0) {
       out += "\xEF\xBF\xBD";
-    } else if (!isDroppedRune(r.codePoint)) {
-      out.append(s.substr(i, r.length));
+    } else if (!isDroppedRune(r.CodePoint)) {
+      out.append(s.substr(i, r.Length));
     }
-    i += r.length;
+    i += r.Length;
   }
   return out;
 }

@@ -36,8 +36,8 @@ std::string_view trimBlanks(std::string_view s) {
 
 // An IP address as 16 bytes (IPv4 mapped into IPv6) and whether it was IPv4.
 struct IP {
-  std::array<unsigned char, 16> bytes{};
-  bool v4 = false;
+  std::array<unsigned char, 16> Bytes{};
+  bool V4 = false;
 };
 
 std::optional<IP> parseIP(std::string_view text) {
@@ -48,14 +48,14 @@ std::optional<IP> parseIP(std::string_view text) {
   IP ip;
   in_addr a4;
   if (inet_pton(AF_INET, s.c_str(), &a4) == 1) {
-    ip.v4 = true;
-    ip.bytes[10] = ip.bytes[11] = 0xff;
-    std::memcpy(&ip.bytes[12], &a4, 4);
+    ip.V4 = true;
+    ip.Bytes[10] = ip.Bytes[11] = 0xff;
+    std::memcpy(&ip.Bytes[12], &a4, 4);
     return ip;
   }
   in6_addr a6;
   if (inet_pton(AF_INET6, s.c_str(), &a6) == 1) {
-    std::memcpy(ip.bytes.data(), &a6, 16);
+    std::memcpy(ip.Bytes.data(), &a6, 16);
     return ip;
   }
   return std::nullopt;
@@ -63,17 +63,17 @@ std::optional<IP> parseIP(std::string_view text) {
 
 bool isLoopback(const IP& ip) {
   static const unsigned char v6loop[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-  if (ip.v4 || (ip.bytes[10] == 0xff && ip.bytes[11] == 0xff &&
-                std::memcmp(ip.bytes.data(), v6loop, 10) == 0)) {
-    return ip.bytes[12] == 127;
+  if (ip.V4 || (ip.Bytes[10] == 0xff && ip.Bytes[11] == 0xff &&
+                std::memcmp(ip.Bytes.data(), v6loop, 10) == 0)) {
+    return ip.Bytes[12] == 127;
   }
-  return std::memcmp(ip.bytes.data(), v6loop, 16) == 0;
+  return std::memcmp(ip.Bytes.data(), v6loop, 16) == 0;
 }
 
 bool prefixMatches(const IP& net, int bits, const IP& ip) {
   for (int i = 0; i < 16 && bits > 0; ++i, bits -= 8) {
     unsigned char mask = bits >= 8 ? 0xff : static_cast<unsigned char>(0xff << (8 - bits));
-    if ((net.bytes[i] & mask) != (ip.bytes[i] & mask)) return false;
+    if ((net.Bytes[i] & mask) != (ip.Bytes[i] & mask)) return false;
   }
   return true;
 }
@@ -111,16 +111,16 @@ bool entryMatches(std::string_view entry, std::string_view host, std::string_vie
       if (c < '0' || c > '9') return false;
       bits = bits * 10 + (c - '0');
     }
-    int max = net->v4 ? 32 : 128;
+    int max = net->V4 ? 32 : 128;
     if (bits > max) return false;
-    if (net->v4 != hostIP->v4) return false;
-    return prefixMatches(*net, net->v4 ? bits + 96 : bits, *hostIP);
+    if (net->V4 != hostIP->V4) return false;
+    return prefixMatches(*net, net->V4 ? bits + 96 : bits, *hostIP);
   }
   std::string_view entryHost, entryPort;
   splitHostPort(entry, entryHost, entryPort);
   if (!entryPort.empty() && entryPort != port) return false;
   if (std::optional<IP> ip = parseIP(entryHost)) {
-    return hostIP && hostIP->bytes == ip->bytes;
+    return hostIP && hostIP->Bytes == ip->Bytes;
   }
   if (hasPrefix(entryHost, "*.")) entryHost.remove_prefix(1);
   if (entryHost.empty()) return false;

@@ -7,6 +7,7 @@
 #include "launcher.h"
 #include "log.h"
 #include "naming.h"
+#include "settings.h"
 #include "slicers.h"
 #include "text.h"
 #include "url.h"
@@ -85,7 +86,7 @@ Status handleProtocol(std::string_view raw, const Config& cfg) {
 
   if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
   SlicerCommand slicer = resolveSlicerCommand(slicerID, cfg);
-  if (slicer.cmd.empty()) return openWithDefault(targetPath);
-  logLine("launch slicer command=%s args=%v", {slicer.cmd, formatList(slicer.args)});
-  return launchCommand(slicer.cmd, slicer.args, targetPath);
+  if (slicer.Command.empty()) return openWithDefault(targetPath);
+  logLine("launch slicer command=%s args=%v", {slicer.Command, formatList(slicer.Args)});
+  return launchCommand(slicer.Command, slicer.Args, targetPath);
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "errors.h"
-#include "settings.h"
+#include "settings_record.h"
 
 // Checks the link, logs the request, downloads the file under a free name in
 // the download folder and hands it to the slicer or the default application.

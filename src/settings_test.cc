@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "config_reader.h"
 #include "file_paths.h"
 #include "support.h"
 #include "text.h"
@@ -105,10 +106,10 @@ TEST(SettingsLoad, ReadsConfigJsonFromTheSettingsFolder) {
   ASSERT_FALSE(mkdirAll(dir, 0755));
   writeFile(dir + "/config.json", R"({"download_dir": "/d", "slicers": {"x": {"command": "/c"}}})");
   LoadedConfig loaded = loadConfig();
-  EXPECT_EQ(loaded.cfgDir, dir);
+  EXPECT_EQ(loaded.CfgDir, dir);
   Config want = withDirs("/d", "");
   want.Slicers["x"].Command = "/c";
-  EXPECT_EQ(loaded.cfg, want);
+  EXPECT_EQ(loaded.Cfg, want);
 }
 
 TEST(SettingsLoad, TmpdirSettingsFolderWithoutHome) {
@@ -117,8 +118,8 @@ TEST(SettingsLoad, TmpdirSettingsFolderWithoutHome) {
   ASSERT_FALSE(mkdirAll(tmp / "corvalith-bridge", 0755));
   writeFile(tmp / "corvalith-bridge/config.json", R"({"log_file": "/l"})");
   LoadedConfig loaded = loadConfig();
-  EXPECT_EQ(loaded.cfgDir, tmp / "corvalith-bridge");
-  EXPECT_EQ(loaded.cfg, withDirs("", "/l"));
+  EXPECT_EQ(loaded.CfgDir, tmp / "corvalith-bridge");
+  EXPECT_EQ(loaded.Cfg, withDirs("", "/l"));
 }
 
 TEST(SettingsLoad, EveryFailureGivesTheEmptyRecordAndWritesNothing) {
@@ -142,8 +143,8 @@ TEST(SettingsLoad, EveryFailureGivesTheEmptyRecordAndWritesNothing) {
     if (kind == Invalid) writeFile(file, R"({"download_dir": "/d",})");
 
     LoadedConfig loaded = loadConfig();
-    EXPECT_EQ(loaded.cfg, Config{}) << kind;
-    EXPECT_EQ(loaded.cfgDir, dir) << kind;
+    EXPECT_EQ(loaded.Cfg, Config{}) << kind;
+    EXPECT_EQ(loaded.CfgDir, dir) << kind;
     struct stat st;
     if (kind == NoFolder) {
       EXPECT_NE(stat(dir.c_str(), &st), 0) << "settings folder created";

@@ -200,8 +200,8 @@ TEST(Slicers, ResolutionOrder) {
     SlicerCommand got = resolveSlicerCommand(c.id, cfg);
     std::string want = c.wantCmd;
     if (want.rfind("HOME/", 0) == 0) want = home.path + want.substr(4);
-    EXPECT_EQ(got.cmd, want);
-    EXPECT_EQ(got.args, c.wantArgs);
+    EXPECT_EQ(got.Command, want);
+    EXPECT_EQ(got.Args, c.wantArgs);
   }
 }
 
@@ -212,7 +212,7 @@ TEST(Slicers, HomeUnsetProbesOnlyTheTable) {
   for (const std::optional<std::string>& value :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
     ScopedEnv env({{"HOME", value}, {"CORVALITH_SLICER_ORCASLICER", std::nullopt}});
-    EXPECT_EQ(resolveSlicerCommand("orcaslicer", Config{}).cmd, "");
+    EXPECT_EQ(resolveSlicerCommand("orcaslicer", Config{}).Command, "");
   }
 }
 

@@ -33,12 +33,12 @@ std::string mapRunes(std::string_view s, Map map) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     DecodedRune r = decodeRune(s, i);
-    if (r.codePoint < 0) {
+    if (r.CodePoint < 0) {
       out += s[i];
     } else {
-      appendRune(out, map(static_cast<utf8proc_int32_t>(r.codePoint)));
+      appendRune(out, map(static_cast<utf8proc_int32_t>(r.CodePoint)));
     }
-    i += r.length;
+    i += r.Length;
   }
   return out;
 }
@@ -94,11 +94,11 @@ std::string trimSpace(std::string_view s) {
   size_t end = 0;
   for (size_t i = 0; i < s.size();) {
     DecodedRune r = decodeRune(s, i);
-    if (r.codePoint < 0 || !isWhiteSpace(r.codePoint)) {
+    if (r.CodePoint < 0 || !isWhiteSpace(r.CodePoint)) {
       if (begin == s.size()) begin = i;
-      end = i + r.length;
+      end = i + r.Length;
     }
-    i += r.length;
+    i += r.Length;
   }
   if (begin >= end) return "";
   return std::string(s.substr(begin, end - begin));
@@ -119,12 +119,12 @@ std::string repairUTF8(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     DecodedRune r = decodeRune(s, i);
-    if (r.codePoint < 0) {
+    if (r.CodePoint < 0) {
       out += "\xEF\xBF\xBD";
     } else {
-      out.append(s.substr(i, r.length));
+      out.append(s.substr(i, r.Length));
     }
-    i += r.length;
+    i += r.Length;
   }
   return out;
 }

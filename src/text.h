@@ -20,8 +20,8 @@ std::string repairUTF8(std::string_view s);
 // Decodes one UTF-8 sequence at s[i]. Gives the code point and its length, or
 // -1 and length 1 for a byte that does not start a valid sequence.
 struct DecodedRune {
-  long codePoint;
-  size_t length;
+  long CodePoint;
+  size_t Length;
 };
 DecodedRune decodeRune(std::string_view s, size_t i);
 

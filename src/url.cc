@@ -328,7 +328,7 @@ Result<URL> parseURL(std::string_view raw) {
   if (!parseInto(raw, u, &reason)) {
     // The quoted link is what redactURL gives, and for a text that does not
     // parse that is always "REDACTED": the raw link may carry a token.
-    return failure<URL>(makeError("parse \"REDACTED\": " + reason));
+    return makeError("parse \"REDACTED\": " + reason);
   }
   return success(std::move(u));
 }

@@ -95,7 +95,7 @@ TEST(DownloadHttp2, StatusTextsComeFromTheTable) {
   ASSERT_TRUE(accepting(server.port)) << "nghttpd did not start";
 
   DownloadOptions trusting;
-  trusting.caBundle = pki.caFile;
+  trusting.CABundle = pki.caFile;
   std::string base = "https://127.0.0.1:" + port;
   struct Case {
     std::string path;

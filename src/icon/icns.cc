@@ -51,24 +51,24 @@ std::string encodeIcnsRun(const uint8_t* data, size_t size) {
 }
 
 std::string encodeArgb(const Image& image) {
-  const size_t pixels = static_cast<size_t>(image.size) * image.size;
+  const size_t pixels = static_cast<size_t>(image.Size) * image.Size;
   std::string out = "ARGB";
   // Planes in the order A, R, G, B; RGBA puts alpha last.
   for (int channel : {3, 0, 1, 2}) {
     std::vector<uint8_t> plane(pixels);
-    for (size_t p = 0; p < pixels; ++p) plane[p] = image.rgba[p * 4 + channel];
+    for (size_t p = 0; p < pixels; ++p) plane[p] = image.RGBA[p * 4 + channel];
     out += encodeIcnsRun(plane.data(), plane.size());
   }
   return out;
 }
 
 std::string encodePng(const Image& image) {
-  const size_t stride = static_cast<size_t>(image.size) * 4;
+  const size_t stride = static_cast<size_t>(image.Size) * 4;
   std::string raw;
-  raw.reserve((stride + 1) * image.size);
-  for (int y = 0; y < image.size; ++y) {
+  raw.reserve((stride + 1) * image.Size);
+  for (int y = 0; y < image.Size; ++y) {
     raw += '\0';  // filter type None: flat colours deflate well without one
-    raw.append(reinterpret_cast<const char*>(image.rgba.data() + y * stride), stride);
+    raw.append(reinterpret_cast<const char*>(image.RGBA.data() + y * stride), stride);
   }
   uLongf packedSize = compressBound(raw.size());
   std::string packed(packedSize, '\0');
@@ -79,8 +79,8 @@ std::string encodePng(const Image& image) {
   packed.resize(packedSize);
 
   std::string ihdr;
-  putBE32(ihdr, static_cast<uint32_t>(image.size));
-  putBE32(ihdr, static_cast<uint32_t>(image.size));
+  putBE32(ihdr, static_cast<uint32_t>(image.Size));
+  putBE32(ihdr, static_cast<uint32_t>(image.Size));
   ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no interlace
   std::string out = "\x89PNG\r\n\x1a\n";
   putChunk(out, "IHDR", ihdr);
@@ -119,10 +119,10 @@ std::string encodeInfoPlist(const std::string& name) {
 std::string assembleIcns(const std::vector<IcnsElement>& elements) {
   std::string body;
   for (const IcnsElement& e : elements) {
-    if (e.type.size() != 4) throw std::runtime_error("icns type must have four characters");
-    body += e.type;
-    putBE32(body, static_cast<uint32_t>(e.data.size() + 8));
-    body += e.data;
+    if (e.Type.size() != 4) throw std::runtime_error("icns type must have four characters");
+    body += e.Type;
+    putBE32(body, static_cast<uint32_t>(e.Data.size() + 8));
+    body += e.Data;
   }
   std::string out = "icns";
   putBE32(out, static_cast<uint32_t>(body.size() + 8));

@@ -9,14 +9,14 @@
 
 // Straight (not premultiplied) RGBA pixels, row by row from the top.
 struct Image {
-  int size = 0;  // width and height
-  std::vector<uint8_t> rgba;
+  int Size = 0;  // width and height
+  std::vector<uint8_t> RGBA;
 };
 
 // One element of an ICNS file: a four-character type and its data.
 struct IcnsElement {
-  std::string type;
-  std::string data;
+  std::string Type;
+  std::string Data;
 };
 
 // The icns run-length form: a byte n < 0x80 is followed by n + 1 bytes taken as

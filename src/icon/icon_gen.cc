@@ -55,8 +55,8 @@ bool inMark(double u, double v) {
 Image draw(int size) {
   const int n = size <= 64 ? 8 : 4;
   Image image;
-  image.size = size;
-  image.rgba.resize(static_cast<size_t>(size) * size * 4);
+  image.Size = size;
+  image.RGBA.resize(static_cast<size_t>(size) * size * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       double r = 0, g = 0, b = 0, a = 0;
@@ -72,7 +72,7 @@ Image draw(int size) {
           a += 1;
         }
       }
-      uint8_t* p = &image.rgba[(static_cast<size_t>(y) * size + x) * 4];
+      uint8_t* p = &image.RGBA[(static_cast<size_t>(y) * size + x) * 4];
       if (a > 0) {
         p[0] = static_cast<uint8_t>(std::lround(r / a));
         p[1] = static_cast<uint8_t>(std::lround(g / a));

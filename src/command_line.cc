@@ -1,0 +1,60 @@
+// The command line of corvalith-bridge: the mode from the first argument, and
+// the exit status. Each mode lives in its own unit; nothing here is a rule of one.
+#include "command_line.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "entry_mode.h"
+#include "listener.h"
+#include "log.h"
+#include "request.h"
+#include "settings.h"
+
+namespace {
+
+void printUsage() {
+  std::fputs("Usage:\n  corvalith-bridge --install\n  corvalith-bridge <corvalith://open?...>\n",
+             stdout);
+}
+
+void runInstallAndReport(const InstallOptions& install) {
+  Result<std::string> installed = installSelf(install);
+  if (!installed.ok()) {
+    std::printf("Install failed: %s\n", installed.error->message.c_str());
+    std::fflush(stdout);
+    std::exit(1);
+  }
+  std::printf("Installed Corvalith Bridge at %s\n", installed.value.c_str());
+  std::fputs("You can now use \"Open in Bambu Studio\" from Corvalith.\n", stdout);
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv, const InstallOptions& install) {
+  // A closed standard output or a file-size limit must surface as a failed
+  // write, never end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  const EntryChoice choice = chooseEntryMode(argc, argv);
+  switch (choice.Mode) {
+    case EntryMode::Listener:
+      runDefaultLaunch();
+      return 0;
+    case EntryMode::Usage:
+      printUsage();
+      return 0;
+    case EntryMode::Install:
+      runInstallAndReport(install);
+      return 0;
+    case EntryMode::OpenRequest:
+      break;
+  }
+  LoadedConfig loaded = loadConfig();
+  setupLogging(loaded.Cfg, loaded.CfgDir);
+  if (Status err = handleProtocol(choice.Arg, loaded.Cfg)) logLine("error: %v", {err->message});
+  return 0;
+}

@@ -1,0 +1,23 @@
+// The settings record: what config.json can set, as every layer reads it. Only
+// the record; reading the file is config_reader's, the folders are settings'.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One slicer entry of the settings: the program to start and its arguments.
+struct SlicerConfig {
+  std::string Command;  // empty: the entry configures nothing
+  std::vector<std::string> Args;
+
+  bool operator==(const SlicerConfig&) const = default;
+};
+
+struct Config {
+  std::string DownloadDir;                      // empty: the default download folder
+  std::string LogFile;                          // empty: bridge.log in the settings folder
+  std::map<std::string, SlicerConfig> Slicers;  // by slicer id, compared exactly
+
+  bool operator==(const Config&) const = default;
+};
