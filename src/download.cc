@@ -159,7 +159,7 @@ struct CreatedFile {
 // each one found taken, so that every download keeps its own file.
 Result<CreatedFile> createTargetFile(const DownloadTarget& target) {
   std::set<std::string> taken;
-  std::string path = target.path;
+  std::string path = target.Path;
   for (int retries = 0;; ++retries) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return success(CreatedFile{fd, path});
@@ -168,7 +168,7 @@ Result<CreatedFile> createTargetFile(const DownloadTarget& target) {
       return fsError("open", path, err);
     }
     taken.insert(path);
-    path = uniquePathSkipping(target.dir, target.name, taken);
+    path = uniquePathSkipping(target.Dir, target.Name, taken);
   }
 }
 

@@ -19,12 +19,12 @@ inline constexpr int kNameRetries = 100;
 
 // Where a download's body goes. The file is made only once the server has
 // answered, and another process may have made a file of that name by then:
-// the next free name for name in dir (as uniquePath numbers it) is taken
+// the next free name for Name in Dir (as uniquePath numbers it) is taken
 // instead, passing over every name this download has found taken.
 struct DownloadTarget {
-  std::string path;  // the first choice, uniquePath(dir, name)
-  std::string dir;
-  std::string name;
+  std::string Path;  // the first choice, uniquePath(Dir, Name)
+  std::string Dir;
+  std::string Name;
 };
 
 // Stores the body of downloadURL in a new file for target and gives that
