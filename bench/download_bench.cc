@@ -4,9 +4,6 @@
 // `curl -o` on the same server in the same run. Prints figures; checks nothing.
 //
 //   download_bench [SIZE_MIB...]      default: 1 100 1024
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "loopback.h"
 #include "support.h"
+#include "unique_fd.h"
 
 namespace {
 
@@ -98,8 +97,9 @@ bool sendAll(int fd, const char* p, size_t n) {
 // Serves "/plain/N" and "/gzip/N" (N blocks of 1 MiB), one connection at a time.
 void serve(int listenFd, const std::string& block, const GzipBody& g) {
   for (;;) {
-    int fd = accept(listenFd, nullptr, nullptr);
-    if (fd < 0) return;
+    UniqueFd conn = acceptLoopback(listenFd);
+    if (!conn.valid()) return;
+    int fd = conn.get();
     std::string req;
     char buf[4096];
     while (req.find("\r\n\r\n") == std::string::npos) {
@@ -124,7 +124,6 @@ void serve(int listenFd, const std::string& block, const GzipBody& g) {
     if (gzip && ok)
       ok = sendAll(fd, g.finish.data(), g.finish.size()) &&
            sendAll(fd, trailer.data(), trailer.size());
-    close(fd);
   }
 }
 
@@ -190,19 +189,13 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::string block = makeBlock();
   GzipBody g = makeGzip(block);
-  int listenFd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listenFd, 16) != 0 ||
-      getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+  LoopbackListener listener = listenOnLoopback(16);
+  if (!listener.fd.valid()) {
     std::perror("listen");
     return 1;
   }
-  std::thread([&] { serve(listenFd, block, g); }).detach();
-  std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  std::thread([&] { serve(listener.fd.get(), block, g); }).detach();
+  std::string base = "http://127.0.0.1:" + std::to_string(listener.port);
 
   // The bridge runs with a HOME of its own, so its download folder and log are
   // temporary, and with a stand-in `open` that does nothing.

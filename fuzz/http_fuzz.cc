@@ -2,8 +2,6 @@
 // stored body, never a crash, and never quotes the token of the URL it asked
 // for. Each input is sent byte for byte as the whole response by a server on
 // 127.0.0.1, which then closes the connection.
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,35 +16,30 @@
 
 #include "download.h"
 #include "errors.h"
+#include "loopback.h"
+#include "unique_fd.h"
 
 namespace {
 
 struct Server {
-  int listenFd = -1;
+  int listenFd = -1;  // held for the life of the process, as the thread that serves it
   int port = 0;
   std::mutex mu;
   std::string response;
 
   Server() {
-    listenFd = socket(AF_INET, SOCK_STREAM, 0);
-    fcntl(listenFd, F_SETFD, FD_CLOEXEC);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listenFd, 16) != 0 ||
-        getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      std::abort();
-    }
-    port = ntohs(addr.sin_port);
+    LoopbackListener listener = listenOnLoopback(16);
+    if (!listener.fd.valid()) std::abort();
+    port = listener.port;
+    listenFd = listener.fd.release();
     std::thread([this] { serve(); }).detach();
   }
 
   void serve() {
     for (;;) {
-      int c = accept(listenFd, nullptr, nullptr);
-      if (c < 0) continue;
+      UniqueFd conn = acceptLoopback(listenFd);
+      if (!conn.valid()) continue;
+      int c = conn.get();
       std::string request;
       char buf[4096];
       while (request.find("\r\n\r\n") == std::string::npos) {
@@ -66,7 +59,6 @@ struct Server {
         if (n <= 0) break;
         sent += static_cast<size_t>(n);
       }
-      close(c);
     }
   }
 };

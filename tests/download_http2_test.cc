@@ -1,9 +1,7 @@
 // The download over HTTP/2, against nghttpd on 127.0.0.1 where the machine has
 // it: the protocol is chosen in the TLS handshake, and status texts, which
 // HTTP/2 carries without reason phrase, come from the table of standard ones.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,33 +17,23 @@
 
 #include "download.h"
 #include "http_server.h"
+#include "loopback.h"
 #include "support.h"
+#include "unique_fd.h"
 
 extern char** environ;
 
 namespace {
 
+// A port that was free a moment ago, for a server that binds its own.
 int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
+  return listenOnLoopback(1).port;
 }
 
 bool accepting(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
+  UniqueFd fd(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in addr = loopbackAddress(port);
+  return connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
 }
 
 // nghttpd serving a folder, stopped with the test.

@@ -14,11 +14,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
+#include "loopback.h"
 #include "support.h"
 
 namespace {
@@ -29,24 +32,14 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+// A server that cannot listen has no test to run: that is an exception.
 int listenLoopback(int backlog, int& port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, backlog) != 0) {
-    close(fd);
-    throw std::runtime_error("bind/listen failed");
+  LoopbackListener listener = listenOnLoopback(backlog);
+  if (!listener.fd.valid()) {
+    throw std::runtime_error(std::string("listen on 127.0.0.1: ") + std::strerror(errno));
   }
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
+  port = listener.port;
+  return listener.fd.release();
 }
 
 // The CA and the server certificate, made afresh for every TLS server: an
@@ -308,12 +301,8 @@ bool TestHttpServer::pause(int ms) {
 
 void TestHttpServer::acceptLoop() {
   for (;;) {
-    int fd = accept(listenFd_, nullptr, nullptr);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
-    }
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    int fd = acceptLoopback(listenFd_).release();
+    if (fd < 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) {
       close(fd);
@@ -447,10 +436,7 @@ StalledListener::StalledListener() {
   for (int i = 0; i < 4; ++i) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     fcntl(fd, F_SETFL, O_NONBLOCK);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    sockaddr_in addr = loopbackAddress(port_);
     connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     fillers_.push_back(fd);
   }

@@ -134,8 +134,6 @@ std::string bridgeExe() {
   return CORVALITH_BRIDGE_EXE;
 }
 
-namespace {
-
 std::vector<std::string> buildEnv(const EnvChanges& changes) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -155,8 +153,6 @@ std::vector<std::string> buildEnv(const EnvChanges& changes) {
   for (const auto& [key, value] : env) out.push_back(key + "=" + value);
   return out;
 }
-
-}  // namespace
 
 RunResult runBridge(const std::vector<std::string>& args, const RunOptions& options) {
   std::string exe = options.exe.empty() ? bridgeExe() : options.exe;

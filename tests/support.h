@@ -46,6 +46,10 @@ void makeExecutable(const std::string& path, const std::string& script);
 // Variables to set (a value) or to remove (nullopt), on top of the test's own.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// This process's environment with changes made, as "NAME=value" texts for a
+// program that the test starts.
+std::vector<std::string> buildEnv(const EnvChanges& changes);
+
 // Sets this process's variables for the life of the value, then puts each
 // back as it was, the latest change first.
 class ScopedEnv {

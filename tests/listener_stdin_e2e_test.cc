@@ -3,11 +3,8 @@
 // 127.0.0.1 and a fake `open` on PATH. Built only where the listener is
 // listener_stdin.cc; macOS's listener is the AppKit loop, which never reads it.
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,12 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -33,120 +28,54 @@
 #include "log.h"
 #include "support.h"
 
-extern char** environ;
-
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// An HTTP server on 127.0.0.1 that serves every path with a body naming it,
-// one thread per connection, and records when each request arrived and its reply began.
-class ModelServer {
+// When each request for a model came and when its answer began, in order.
+class Timeline {
  public:
-  explicit ModelServer(std::map<std::string, int> delaysMs) : delaysMs_(std::move(delaysMs)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 16) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      ADD_FAILURE() << "server socket: " << std::strerror(errno);
-    }
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
-  }
-  ~ModelServer() {
-    stop_ = true;
-    acceptor_.join();
-    for (auto& t : workers_) t.join();
-    close(fd_);
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  void record(const std::string& event) {
+    std::lock_guard<std::mutex> lock(mu_);
+    events_.push_back(event);
   }
   Lines events() {
     std::lock_guard<std::mutex> lock(mu_);
     return events_;
   }
-  static std::string body(const std::string& path) { return "solid " + path + "\nendsolid\n"; }
 
  private:
-  void acceptLoop() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      fcntl(c, F_SETFD, FD_CLOEXEC);
-      workers_.emplace_back([this, c] { serve(c); });
-    }
-  }
-  void record(const std::string& event) {
-    std::lock_guard<std::mutex> lock(mu_);
-    events_.push_back(event);
-  }
-  void serve(int c) {
-    std::string request;
-    char buf[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = read(c, buf, sizeof buf);
-      if (n <= 0) break;
-      request.append(buf, n);
-    }
-    size_t sp = request.find(' ');
-    std::string path =
-        sp == std::string::npos ? "" : request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
-    record("start " + path);
-    auto delay = delaysMs_.find(path);
-    if (delay != delaysMs_.end()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay->second));
-    }
-    // Recorded before the reply goes out, so that the client cannot have
-    // the whole reply (and go on to its next request) before the record.
-    record("end " + path);
-    std::string b = body(path);
-    std::string response = "HTTP/1.1 200 OK\r\nContent-Type: model/stl\r\nContent-Length: " +
-                           std::to_string(b.size()) + "\r\nConnection: close\r\n\r\n" + b;
-    for (size_t off = 0; off < response.size();) {
-      ssize_t n = send(c, response.data() + off, response.size() - off, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      off += n;
-    }
-    close(c);
-  }
-
-  std::map<std::string, int> delaysMs_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread acceptor_;
-  std::vector<std::thread> workers_;  // touched by the acceptor only, joined after it
   std::mutex mu_;
   Lines events_;
 };
+
+std::string modelBody(const std::string& path) {
+  return "solid " + path + "\nendsolid\n";
+}
+
+// Serves path with a body naming it, delayMs after the request came, on a
+// connection closed after the answer; the timeline gets both moments.
+void serveModel(TestHttpServer& server, const std::string& path, int delayMs, Timeline& timeline) {
+  server.route(path, [path, delayMs, &timeline](const RecordedRequest&) {
+    timeline.record("start " + path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    // Recorded before the answer goes out, so that the client cannot have
+    // the whole answer (and go on to its next request) before the record.
+    timeline.record("end " + path);
+    ScriptedResponse response;
+    response.headers = {"Content-Type: model/stl", "Connection: close"};
+    response.body = modelBody(path);
+    response.close = true;
+    return response;
+  });
+}
 
 // The built executable started with no argument; its standard input is a pipe
 // the test writes links to. Ended by the test, or by the destructor.
 class RunningListener {
  public:
   RunningListener(const EnvChanges& changes, const std::string& outDir) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      size_t eq = kv.find('=');
-      if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
-    }
-    for (const auto& [key, value] : changes) {
-      if (value) {
-        env[key] = *value;
-      } else {
-        env.erase(key);
-      }
-    }
-    std::vector<std::string> envStrings;
-    for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
+    std::vector<std::string> envStrings = buildEnv(changes);
     std::vector<char*> envp;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -224,7 +153,10 @@ Lines fileLines(const std::string& path) {
 
 TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnded) {
   TempDir home;
-  ModelServer server({{"/first.stl", 300}});
+  Timeline timeline;
+  TestHttpServer server;
+  serveModel(server, "/first.stl", 300, timeline);
+  serveModel(server, "/second.stl", 0, timeline);
   const std::string settings = home / "Library/Application Support/corvalith-bridge";
   ASSERT_EQ(mkdirAll(settings, 0755), std::nullopt);
   ASSERT_EQ(mkdirAll(home / "bin", 0755), std::nullopt);
@@ -268,14 +200,14 @@ TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnd
   Lines opened = fileLines(home / "opened");
   std::sort(opened.begin(), opened.end());
   EXPECT_EQ(opened, (Lines{home / "models/first.stl", home / "models/second.stl"}));
-  EXPECT_EQ(readFile(home / "models/first.stl"), ModelServer::body("/first.stl"));
-  EXPECT_EQ(readFile(home / "models/second.stl"), ModelServer::body("/second.stl"));
+  EXPECT_EQ(readFile(home / "models/first.stl"), modelBody("/first.stl"));
+  EXPECT_EQ(readFile(home / "models/second.stl"), modelBody("/second.stl"));
   struct stat st;
   EXPECT_NE(stat((home / "elsewhere").c_str(), &st), 0);
   EXPECT_NE(stat((home / "other.log").c_str(), &st), 0);
   // One link at a time: the second download began after the first had ended.
-  EXPECT_TRUE(waitFor([&] { return server.events().size() >= 4; }));
-  EXPECT_EQ(server.events(),
+  EXPECT_TRUE(waitFor([&] { return timeline.events().size() >= 4; }));
+  EXPECT_EQ(timeline.events(),
             (Lines{"start /first.stl", "end /first.stl", "start /second.stl", "end /second.stl"}));
 
   // Input has ended, yet the listener waits to be ended, as the real loop does.
