@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "ca_trust.h"
+#include "file_paths.h"
 #include "gzip.h"
 #include "http_status.h"
 #include "mark.h"
-#include "file_paths.h"
 #include "text.h"
+#include "tls_config.h"
 #include "url.h"
 
 namespace {
@@ -159,6 +161,7 @@ struct Transfer {
   Millis connectLimit{0};
   Millis handshakeLimit{0};
   bool tls = false;
+  bool throughDir = false;  // the certificates are verified through a CA folder
 
   StatusLine status;  // of the header block being read
   bool hasLocation = false;
@@ -335,7 +338,7 @@ struct HeaderList {
 // the ones an older libcurl may not know fall back to their older form or are
 // done without.
 CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const HeaderList& headers,
-                   const std::string& proxy, Millis remaining, const DownloadOptions& options,
+                   const std::string& proxy, Millis remaining, const CATrust& trust, bool useDir,
                    char* errorBuffer) {
   CURLcode rc = CURLE_OK;
   auto must = [&rc](CURLcode r) {
@@ -364,8 +367,18 @@ CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const Header
   must(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket));
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t));
-  if (!options.caBundle.empty()) {
-    must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.caBundle.c_str()));
+  // Through the folder, OpenSSL reads only the certificates a chain names; with
+  // the bundle it parses every certificate in it for each connection. A libcurl
+  // whose TLS has no folders keeps the bundle.
+  t.throughDir = useDir && curl_easy_setopt(curl, CURLOPT_CAPATH, trust.dir.c_str()) == CURLE_OK;
+  if (t.throughDir) {
+    must(curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr)));
+    if (curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, trust.dir.c_str()) == CURLE_OK) {
+      must(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr)));
+    }
+  } else if (!trust.bundle.empty()) {
+    must(curl_easy_setopt(curl, CURLOPT_CAINFO, trust.bundle.c_str()));
+    curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, trust.bundle.c_str());
   }
   if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK) {
     must(curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long{CURLPROTO_HTTP | CURLPROTO_HTTPS}));
@@ -418,6 +431,14 @@ std::string withoutSecrets(std::string reason, const std::string& proxy, const s
   return reason;
 }
 
+// Whether a hop is tried once more with the bundle: only when its certificate,
+// or its proxy's, failed verification through the folder, which happens before
+// any response. Nothing else is ever tried again.
+bool retryWithBundle(CURLcode rc, const Transfer& t) {
+  bool verification = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE;
+  return verification && t.throughDir && t.status.code == 0 && !t.headersDone && t.fd < 0;
+}
+
 std::string reasonOf(CURLcode rc, const char* errorBuffer) {
   std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
@@ -437,6 +458,10 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
   if (!parsed.ok()) return wrapError("request", *parsed.error);
   const ProxyEnv& proxyEnv = options.proxy ? *options.proxy : proxyEnvFromProcess();
   const std::string path(targetPath);
+  // The trust and OpenSSL's configuration are looked up only once a hop uses
+  // TLS, so that a plain-http download never reads them.
+  std::optional<CATrust> trust;
+  bool bundleOnly = false;  // this hop already failed through the folder
 
   URL current = parsed.value;
   std::optional<URL> previous;
@@ -480,8 +505,18 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     t.handshakeLimit = options.handshake;
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !proxy.empty();
+    const bool tlsProxy = equalsIgnoringCase(std::string_view(proxy).substr(0, 8), "https://");
+    if ((t.tls || tlsProxy) && !trust) {
+      readTlsConfigOnce();
+      trust = options.caBundle.empty() && options.caDir.empty()
+                  ? systemCATrust()
+                  : CATrust{options.caDir, options.caBundle};
+    }
+    const CATrust& hopTrust = trust ? *trust : CATrust{};
+    const bool useDir = !hopTrust.dir.empty() && !bundleOnly;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    if (CURLcode rc = configure(curl, t, url, headers, proxy, remaining, options, errorBuffer)) {
+    if (CURLcode rc =
+            configure(curl, t, url, headers, proxy, remaining, hopTrust, useDir, errorBuffer)) {
       curl_easy_reset(curl);
       return clientError(curl_easy_strerror(rc));
     }
@@ -494,6 +529,10 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     }
     // The handle must keep no pointer into this frame once it returns.
     curl_easy_reset(curl);
+    if (retryWithBundle(rc, t)) {
+      bundleOnly = true;
+      continue;
+    }
 
     if (t.createError) return wrapError("create file", *t.createError);
     if (t.fd >= 0) {
@@ -528,6 +567,7 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
       }
       previous = std::move(current);
       current = std::move(target.value);
+      bundleOnly = false;
       continue;
     }
     if (t.stop == Transfer::Stop::ConnectTimeout) return clientError("connect timeout");

@@ -660,6 +660,78 @@ TEST(DownloadTls, VerifiesTheServerAndDropsRefererToHttp) {
   EXPECT_FALSE(present(f.target));
 }
 
+// A CA folder of subject-hash links is tried first, and a hop that its
+// certificates fail is tried once more with the bundle, for the origin and for
+// an https proxy alike; a second failure reads as the bundle's own would.
+TEST(DownloadTls, CAFolderFirstThenTheBundleOnce) {
+  TempDir pkiDir, withCA, without;
+  const std::string otherCA = writeTestPki(pkiDir.path).caFile;
+  addToHashedDir(without.path, otherCA);
+  struct Case {
+    const char* name;
+    bool viaProxy;
+    bool folderHasCA;
+    bool bundleHasCA;
+    const char* outcome;  // "ok", or "fails" with the bundle's own error text
+    int connections;
+  } cases[] = {
+      {"folder vouches", false, true, false, "ok", 1},
+      {"bundle after the folder", false, false, true, "ok", 2},
+      {"neither", false, false, false, "fails", 2},
+      {"proxy: folder vouches", true, true, false, "ok", 1},
+      {"proxy: bundle after the folder", true, false, true, "ok", 2},
+      {"proxy: neither", true, false, false, "fails", 2},
+  };
+  for (const auto& c : cases) {
+    TestHttpServer server(TestHttpServer::Options{.tls = true});
+    server.route("/m", ok("secure"));
+    TempDir folder;
+    addToHashedDir(folder.path, c.folderHasCA ? server.caFile() : otherCA);
+    ProxyEnv env;
+    env.HTTPProxy = "https://127.0.0.1:" + std::to_string(server.port());
+    DownloadOptions options;
+    options.caDir = folder.path;
+    options.caBundle = c.bundleHasCA ? server.caFile() : otherCA;
+    if (c.viaProxy) options.proxy = &env;
+    // Not loopback, so it goes through the proxy; nothing is looked up.
+    std::string url = c.viaProxy ? "http://0.0.0.0:9/m" : server.url("/m");
+    Fetch f;
+    std::string got = errorText(f.run(url, options));
+    EXPECT_EQ(server.connections(), c.connections) << c.name;
+    if (std::string(c.outcome) == "ok") {
+      EXPECT_EQ(got, "ok") << c.name;
+      EXPECT_EQ(readFile(f.target), "secure") << c.name;
+    } else {
+      DownloadOptions bundleAlone;
+      bundleAlone.caBundle = otherCA;
+      if (c.viaProxy) bundleAlone.proxy = &env;
+      Fetch g;
+      EXPECT_EQ(got, errorText(g.run(url, bundleAlone))) << c.name;
+      EXPECT_NE(got.find("certificate"), std::string::npos) << got;
+      EXPECT_FALSE(present(f.target)) << c.name;
+    }
+  }
+}
+
+// Each hop of a redirect chain gets its own second try with the bundle.
+TEST(DownloadTls, EveryHopTriesTheBundleOnce) {
+  TestHttpServer first(TestHttpServer::Options{.tls = true});
+  TestHttpServer second(TestHttpServer::Options{.tls = true});
+  first.route("/m", redirectTo(302, second.url("/m")));
+  second.route("/m", ok("moved"));
+  TempDir folder, bundleDir;
+  const std::string bundle = bundleDir / "both.pem";
+  writeFile(bundle, readFile(first.caFile()) + readFile(second.caFile()));
+  DownloadOptions options;
+  options.caDir = folder.path;  // holds no subject-hash link at all
+  options.caBundle = bundle;
+  Fetch f;
+  ASSERT_EQ(errorText(f.run(first.url("/m"), options)), "ok");
+  EXPECT_EQ(readFile(f.target), "moved");
+  EXPECT_EQ(first.connections(), 2);
+  EXPECT_EQ(second.connections(), 2);
+}
+
 // A response whose header block opens with a folded line, after an earlier
 // download in the same process, once made libcurl read freed header memory
 // (seen under AddressSanitizer). Each request now starts on a clean handle.

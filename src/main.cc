@@ -8,6 +8,7 @@
 #include "install.h"
 #include "listener.h"
 #include "log.h"
+#include "process_end.h"
 #include "request.h"
 #include "settings.h"
 #include "text.h"
@@ -54,5 +55,5 @@ int main(int argc, char** argv) {
   LoadedConfig loaded = loadConfig();
   setupLogging(loaded.cfg, loaded.cfgDir);
   if (Status err = handleProtocol(arg, loaded.cfg)) logLine("error: " + err->message);
-  return 0;
+  endCommandLineRun(0);
 }
