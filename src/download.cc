@@ -529,7 +529,9 @@ Status downloadFileWith(std::string_view downloadURL, std::string_view targetPat
     }
     // The handle must keep no pointer into this frame once it returns.
     curl_easy_reset(curl);
-    if (retryWithBundle(rc, t)) {
+    // A second try needs time left, or it would only replace the first
+    // failure's text with a time-out.
+    if (retryWithBundle(rc, t) && Clock::now() - start < options.overall) {
       bundleOnly = true;
       continue;
     }
