@@ -3,6 +3,11 @@
 // `curl -s -o FILE URL && open FILE`. Both start the same fake `open`; the
 // bridge returns once it has started it, the script once it has ended, which
 // for a program that exits at once is a fraction of a millisecond.
+//
+// The https case serves the model over TLS with a CA made for the run (loopback,
+// HTTP/1.1): the bridge is its test build, which trusts that CA through a folder
+// of subject-hash links given in its environment, as the product trusts the
+// system's folder; the script runs curl with --cacert.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,36 +30,57 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 40;
   TempDir work;
-  std::string bin = work / "bin", home = work / "home";
-  for (const std::string& d : {bin, home}) std::system(("mkdir -p '" + d + "'").c_str());
+  std::string bin = work / "bin", home = work / "home", cas = work / "cas";
+  for (const std::string& d : {bin, home, cas}) std::system(("mkdir -p '" + d + "'").c_str());
   // The fake open should cost nothing: a compiled no-op, not a shell script.
   std::system(("ln -sf /bin/true '" + bin + "/open'").c_str());
 
-  TestHttpServer server;
-  server.route("/model.stl", ScriptedResponse{.body = std::string(100 * 1024, 'x')});
-  const int port = server.port();
+  const std::string model(100 * 1024, 'x');
+  TestHttpServer plain;
+  TestHttpServer tls(TestHttpServer::Options{.tls = true});
+  for (TestHttpServer* s : {&plain, &tls}) s->route("/model.stl", ScriptedResponse{.body = model});
+  addToHashedDir(cas, tls.caFile());
+  // As a real https link would: curl parses the system's whole bundle, here with
+  // the test CA added; the bridge finds the CA in its folder and keeps the same
+  // bundle for a second try.
+  const std::string bundle = work / "bundle.pem";
+  writeFile(bundle, readFile("/etc/ssl/certs/ca-certificates.crt") + readFile(tls.caFile()));
 
-  const std::string url = server.url("/model.stl");
-  const std::string link = "corvalith://open?url=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port) +
-                           "%2Fmodel.stl&filename=model.stl";
   RunOptions env;
   env.env = {{"HOME", home}, {"PATH", bin + ":/usr/bin:/bin"}, {"TMPDIR", work.path}};
+  RunOptions hooked = env;
+  hooked.exe = CORVALITH_BRIDGE_TESTHOOKS_EXE;
+  hooked.env["CORVALITH_TEST_CA_DIR"] = cas;
+  hooked.env["CORVALITH_TEST_CA_FILE"] = bundle;
   RunOptions script = env;
   script.exe = "/bin/sh";
 
-  std::vector<double> bridgeMs, scriptMs;
+  struct Case {
+    const char* name;
+    const TestHttpServer* server;
+    const RunOptions* bridge;
+    std::string curlFlags;
+    std::vector<double> bridgeMs, scriptMs;
+  } cases[] = {
+      {"http ", &plain, &env, "", {}, {}},
+      {"https", &tls, &hooked, "--cacert '" + bundle + "' ", {}, {}},
+  };
   bool failed = false;
   for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    RunResult b = runBridge({link}, env);
-    auto t1 = std::chrono::steady_clock::now();
-    RunResult s = runBridge({"-c", "curl -s -o \"$1\" \"$2\" && open \"$1\"", "sh",
-                             work / ("script-" + std::to_string(i) + ".stl"), url},
-                            script);
-    auto t2 = std::chrono::steady_clock::now();
-    failed |= b.status != 0 || s.status != 0;
-    bridgeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    scriptMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    for (Case& c : cases) {
+      const std::string url = c.server->url("/model.stl");
+      const std::string link = "corvalith://open?url=" + percentEncode(url) + "&filename=model.stl";
+      auto t0 = std::chrono::steady_clock::now();
+      RunResult b = runBridge({link}, *c.bridge);
+      auto t1 = std::chrono::steady_clock::now();
+      RunResult s = runBridge({"-c", "curl -s " + c.curlFlags + "-o \"$1\" \"$2\" && open \"$1\"",
+                               "sh", work / ("script-" + std::to_string(i) + ".stl"), url},
+                              script);
+      auto t2 = std::chrono::steady_clock::now();
+      failed |= b.status != 0 || s.status != 0;
+      c.bridgeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      c.scriptMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
   }
 
   const std::string log = readFile(defaultLogPath(home));
@@ -62,10 +88,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a run failed; log:\n%s", log.c_str());
     return 1;
   }
-  double b = median(bridgeMs), s = median(scriptMs);
   std::printf("link to started program, 100 KiB model, %d runs each (median):\n", runs);
-  std::printf("  corvalith-bridge        %7.2f ms\n", b);
-  std::printf("  curl -s -o && open      %7.2f ms\n", s);
-  std::printf("  ratio bridge / script   %7.2f\n", b / s);
+  double plainBridge = 0;
+  for (const Case& c : cases) {
+    double b = median(c.bridgeMs), s = median(c.scriptMs);
+    if (c.server == &plain) plainBridge = b;
+    std::printf("  %s corvalith-bridge        %7.2f ms\n", c.name, b);
+    std::printf("  %s curl -s -o && open      %7.2f ms\n", c.name, s);
+    std::printf("  %s script / bridge         %7.2f x\n", c.name, s / b);
+  }
+  std::printf("  https bridge / http bridge    %7.2f x\n", median(cases[1].bridgeMs) / plainBridge);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "entry_mode.h"
 #include "listener.h"
 #include "log.h"
+#include "process_end.h"
 #include "request.h"
 #include "settings.h"
 
@@ -56,5 +57,5 @@ int runCommandLine(int argc, char** argv, const InstallOptions& install) {
   LoadedConfig loaded = loadConfig();
   setupLogging(loaded.Cfg, loaded.CfgDir);
   if (Status err = handleProtocol(choice.Arg, loaded.Cfg)) logLine("error: %v", {err->message});
-  return 0;
+  endCommandLineRun(0);
 }

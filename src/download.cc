@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ca_trust.h"
 #include "content_length.h"
 #include "file_paths.h"
 #include "gzip.h"
@@ -22,6 +23,7 @@
 #include "mark.h"
 #include "naming.h"
 #include "text.h"
+#include "tls_config.h"
 #include "url.h"
 
 namespace {
@@ -181,6 +183,7 @@ struct Transfer {
   Millis connectLimit{0};
   Millis handshakeLimit{0};
   bool tls = false;
+  bool throughDir = false;  // the certificates are verified through a CA folder
 
   StatusLine status;  // of the header block being read
   bool hasLocation = false;
@@ -373,7 +376,7 @@ struct HeaderList {
 // the ones an older libcurl may not know fall back to their older form or are
 // done without.
 CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const HeaderList& headers,
-                   const std::string& proxy, Millis remaining, const DownloadOptions& options,
+                   const std::string& proxy, Millis remaining, const CATrust& trust, bool useDir,
                    CURLSH* pool, char* errorBuffer) {
   CURLcode rc = CURLE_OK;
   auto must = [&rc](CURLcode r) {
@@ -402,8 +405,18 @@ CURLcode configure(CURL* curl, Transfer& t, const std::string& url, const Header
   must(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket));
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t));
-  if (!options.CABundle.empty()) {
-    must(curl_easy_setopt(curl, CURLOPT_CAINFO, options.CABundle.c_str()));
+  // Through the folder, OpenSSL reads only the certificates a chain names; with
+  // the bundle it parses every certificate in it for each connection. A libcurl
+  // whose TLS has no folders keeps the bundle.
+  t.throughDir = useDir && curl_easy_setopt(curl, CURLOPT_CAPATH, trust.dir.c_str()) == CURLE_OK;
+  if (t.throughDir) {
+    must(curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr)));
+    if (curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, trust.dir.c_str()) == CURLE_OK) {
+      must(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr)));
+    }
+  } else if (!trust.bundle.empty()) {
+    must(curl_easy_setopt(curl, CURLOPT_CAINFO, trust.bundle.c_str()));
+    curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, trust.bundle.c_str());
   }
   // HTTP and HTTPS only: by name where the headers know the option, else (older
   // headers, or a library older than its headers) as the older bit mask.
@@ -480,6 +493,14 @@ std::string resolveLocation(const std::string& base, const std::string& location
   return resolved;
 }
 
+// Whether a hop is tried once more with the bundle: only when its certificate,
+// or its proxy's, failed verification through the folder, which happens before
+// any response. Nothing else is ever tried again.
+bool retryWithBundle(CURLcode rc, const Transfer& t) {
+  bool verification = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE;
+  return verification && t.throughDir && t.status.Code == 0 && !t.headersDone && t.fd < 0;
+}
+
 std::string reasonOf(CURLcode rc, const char* errorBuffer) {
   std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
@@ -493,6 +514,10 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
   Result<URL> parsed = parseURL(downloadURL);
   if (!parsed.ok()) return wrapError("request", *parsed.error);
   const ProxyEnv& proxyEnv = options.Proxy ? *options.Proxy : proxyEnvFromProcess();
+  // The trust and OpenSSL's configuration are looked up only once a hop uses
+  // TLS, so that a plain-http download never reads them.
+  std::optional<CATrust> trust;
+  bool bundleOnly = false;  // this hop already failed through the folder
 
   URL current = parsed.value;
   std::optional<URL> previous;
@@ -542,9 +567,19 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
     t.handshakeLimit = options.Handshake;
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !proxy.empty();
+    const bool tlsProxy = equalsIgnoringCase(std::string_view(proxy).substr(0, 8), "https://");
+    if ((t.tls || tlsProxy) && !trust) {
+      readTlsConfigOnce();
+      trust = options.CABundle.empty() && options.CADir.empty()
+                  ? systemCATrust()
+                  : CATrust{options.CADir, options.CABundle};
+    }
+    const CATrust& hopTrust = trust ? *trust : CATrust{};
+    const bool useDir = !hopTrust.dir.empty() && !bundleOnly;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     if (CURLcode rc =
-            configure(curl, t, url, headers, proxy, remaining, options, pool->share, errorBuffer)) {
+            configure(curl, t, url, headers, proxy, remaining, hopTrust, useDir, pool->share,
+                      errorBuffer)) {
       curl_easy_reset(curl);
       return clientError(curl_easy_strerror(rc));
     }
@@ -552,6 +587,12 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
     std::string reason = rc == CURLE_OK ? "" : reasonOf(rc, errorBuffer);
     // The handle must keep no pointer into this frame once it returns.
     curl_easy_reset(curl);
+    // A second try needs time left, or it would only replace the first
+    // failure's text with a time-out.
+    if (retryWithBundle(rc, t) && Clock::now() - start < options.Overall) {
+      bundleOnly = true;
+      continue;
+    }
 
     if (t.headerError) return clientError(*t.headerError);
     if (t.createError) return wrapError("create file", *t.createError);
@@ -592,6 +633,7 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
       }
       previous = std::move(current);
       current = std::move(next.value);
+      bundleOnly = false;
       continue;
     }
     if (t.stop == Transfer::Stop::ConnectTimeout) return clientError("connect timeout");

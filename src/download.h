@@ -34,12 +34,14 @@ Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTar
 
 // The limits and the trust of one download. The program always runs with the
 // defaults: no setting, variable or argument reaches these. Only tests call
-// downloadFileWith, to shorten the limits or to trust a CA of their own.
+// downloadFileWith, to shorten the limits or to trust a CA of their own (with
+// caDir, a hop that the folder fails is tried once more with caBundle).
 struct DownloadOptions {
   std::chrono::milliseconds Overall{300000};   // from the first request to the body's end
   std::chrono::milliseconds Connect{30000};    // name lookup and TCP, per connection
   std::chrono::milliseconds Handshake{10000};  // each TLS handshake
   std::string CABundle;                        // empty: the system's trust
+  std::string CADir;                           // subject-hash links, tried before CABundle
   const ProxyEnv* Proxy = nullptr;             // null: the process's environment
 };
 

@@ -120,6 +120,20 @@ TestPki writeTestPki(const std::string& dir) {
   return files;
 }
 
+void addToHashedDir(const std::string& dir, const std::string& caFile) {
+  FILE* f = fopen(caFile.c_str(), "r");
+  if (!f) throw std::runtime_error("cannot read " + caFile);
+  X509* ca = PEM_read_X509(f, nullptr, nullptr, nullptr);
+  fclose(f);
+  if (!ca) throw std::runtime_error("no certificate in " + caFile);
+  char name[32];
+  snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
+  X509_free(ca);
+  if (symlink(caFile.c_str(), (dir + "/" + name).c_str()) != 0) {
+    throw std::runtime_error("cannot link " + caFile + " into " + dir);
+  }
+}
+
 struct TestHttpServer::Tls {
   Pki pki;
   SSL_CTX* ctx = nullptr;
@@ -252,7 +266,8 @@ TestHttpServer::TestHttpServer(Options options) : options_(options) {
     fclose(f);
     tls_->ctx = SSL_CTX_new(TLS_server_method());
     if (!tls_->ctx || SSL_CTX_use_certificate(tls_->ctx, p.cert) != 1 ||
-        SSL_CTX_use_PrivateKey(tls_->ctx, p.key) != 1) {
+        SSL_CTX_use_PrivateKey(tls_->ctx, p.key) != 1 ||
+        (options_.tls12Only && SSL_CTX_set_max_proto_version(tls_->ctx, TLS1_2_VERSION) != 1)) {
       throw std::runtime_error("TLS set-up failed");
     }
   }

@@ -56,6 +56,7 @@ class TestHttpServer {
  public:
   struct Options {
     bool tls = false;
+    bool tls12Only = false;  // offer no TLS version above 1.2
   };
   TestHttpServer();
   explicit TestHttpServer(Options options);
@@ -109,6 +110,10 @@ struct TestPki {
   std::string caFile, certFile, keyFile;
 };
 TestPki writeTestPki(const std::string& dir);
+
+// Adds the CA certificate in caFile to dir as OpenSSL's CA folders hold them: a
+// link named by the hash of its subject ("1a2b3c4d.0") to the file.
+void addToHashedDir(const std::string& dir, const std::string& caFile);
 
 // A listening socket on 127.0.0.1 whose queue is full, so that a connection
 // attempt to it hangs in the TCP handshake: for connect limits.

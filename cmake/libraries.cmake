@@ -1,0 +1,188 @@
+# The outside libraries, as targets of the project's own, so that every target
+# links the same copy of each:
+#   corvalith_curl      libcurl
+#   corvalith_zlib      zlib
+#   corvalith_utf8proc  utf8proc
+#   corvalith_openssl   OpenSSL, for the tests' TLS server and the benchmarks
+# and CORVALITH_CURL_IS_STATIC, set when libcurl is the one built here.
+#
+# Off macOS a link is one short process that would spend most of its life
+# loading the thirty-odd shared objects of the system's libcurl, most of them
+# for protocols and features the program never uses. So, by default, Debian's
+# own curl source package (with Debian's patches) is fetched into the build
+# folder once, built for http and https only, and linked statically with static
+# OpenSSL, nghttp2, libidn2, zlib and utf8proc: only the C library stays shared
+# (a fully static program would lose name resolution through NSS). On macOS the
+# system's libcurl lives in the shared cache and brings the system's trust
+# settings; it stays.
+include(ExternalProject)
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+
+set(corvalith_static_curl_default ON)
+if(APPLE)
+  set(corvalith_static_curl_default OFF)
+endif()
+option(CORVALITH_STATIC_CURL
+  "Build Debian's curl source for http and https and link it statically (not on macOS)"
+  ${corvalith_static_curl_default})
+option(CORVALITH_STATIC_UTF8PROC "Link utf8proc's static library" ${APPLE})
+
+# A static library by its file name, or empty when the system has none.
+function(corvalith_find_static var file)
+  unset(${var})
+  find_library(${var} NAMES ${file} HINTS ${ARGN} NO_CACHE)
+  if(NOT ${var})
+    set(${var} "" PARENT_SCOPE)
+  else()
+    set(${var} "${${var}}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Fetches Debian's curl source into the build folder once, the version of the
+# installed libcurl where the sources still have it, so the User-Agent stays.
+# Sets curl_source to the unpacked folder, or to "" with a reason in curl_why.
+function(corvalith_fetch_curl_source)
+  set(root ${CMAKE_BINARY_DIR}/curl-source)
+  set(stamp ${root}/unpacked)
+  if(EXISTS ${stamp})
+    file(READ ${stamp} dir)
+    if(EXISTS ${dir}/include/curl/curl.h)
+      set(curl_source ${dir} PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  execute_process(COMMAND dpkg-query -W "-f=\${Version}" libcurl4-openssl-dev
+    OUTPUT_VARIABLE version ERROR_QUIET RESULT_VARIABLE rc)
+  set(wanted curl)
+  if(rc EQUAL 0 AND version)
+    list(PREPEND wanted "curl=${version}")
+  endif()
+  foreach(package IN LISTS wanted)
+    file(REMOVE_RECURSE ${root})
+    message(STATUS "Fetching Debian's source package ${package}")
+    execute_process(
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/debian-source ${package} ${root}
+      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+    if(rc EQUAL 0)
+      string(STRIP "${out}" out)
+      string(REGEX REPLACE ".*\n" "" dir "${out}")
+      if(EXISTS ${dir}/include/curl/curl.h)
+        file(WRITE ${stamp} ${dir})
+        set(curl_source ${dir} PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  string(STRIP "${err}" err)
+  string(REGEX REPLACE ".*\n" "" err "${err}")
+  set(curl_source "" PARENT_SCOPE)
+  set(curl_why "the source package could not be had (${err})" PARENT_SCOPE)
+endfunction()
+
+set(CORVALITH_CURL_IS_STATIC OFF)
+if(CORVALITH_STATIC_CURL AND APPLE)
+  message(STATUS "CORVALITH_STATIC_CURL has no effect on macOS: the system's libcurl is used")
+elseif(CORVALITH_STATIC_CURL)
+  set(curl_why "")
+  set(libdirs ${UTF8PROC_LIBRARY_DIRS} ${UTF8PROC_LIBDIR})
+  foreach(lib ssl crypto nghttp2 idn2 unistring z utf8proc)
+    corvalith_find_static(static_${lib} lib${lib}.a ${libdirs})
+    if(NOT static_${lib})
+      set(curl_why "lib${lib}.a is missing")
+    endif()
+  endforeach()
+  find_program(CORVALITH_DPKG_SOURCE dpkg-source)
+  if(NOT curl_why AND NOT CORVALITH_DPKG_SOURCE)
+    set(curl_why "dpkg-source (dpkg-dev) is missing")
+  endif()
+  if(NOT curl_why)
+    corvalith_fetch_curl_source()
+  endif()
+  if(curl_why)
+    message(WARNING "Not building a static libcurl: ${curl_why}. Linking the system's libcurl.")
+  else()
+    set(CORVALITH_CURL_IS_STATIC ON)
+  endif()
+endif()
+
+if(CORVALITH_CURL_IS_STATIC)
+  # The system's trust: libcurl's default bundle and hashed folder are where
+  # this system keeps them (found by curl's own build at configure time).
+  set(curl_build ${CMAKE_BINARY_DIR}/curl-build)
+  set(curl_archive ${curl_build}/lib/libcurl.a)
+  ExternalProject_Add(corvalith_curl_build
+    SOURCE_DIR ${curl_source}
+    BINARY_DIR ${curl_build}
+    CMAKE_ARGS
+      -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+      "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+      -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+      -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
+      -DCURL_ENABLE_EXPORT_TARGET=OFF -DPICKY_COMPILER=OFF
+      -DHTTP_ONLY=ON -DCURL_DISABLE_FTP=ON -DCURL_DISABLE_FILE=ON -DCURL_DISABLE_LDAP=ON
+      -DCURL_DISABLE_LDAPS=ON -DCURL_DISABLE_NTLM=ON -DENABLE_UNIX_SOCKETS=OFF
+      -DCURL_USE_OPENSSL=ON -DUSE_NGHTTP2=ON -DUSE_LIBIDN2=ON -DCURL_ZLIB=ON
+      -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF
+      -DCURL_USE_LIBSSH=OFF -DCURL_USE_GSSAPI=OFF -DENABLE_THREADED_RESOLVER=ON
+      -DCURL_CA_BUNDLE=auto -DCURL_CA_PATH=auto
+      # The program reads OpenSSL's configuration itself, before its first TLS
+      # connection, instead of at every start (see tls_config_openssl.cc).
+      -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target libcurl
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${curl_archive}
+    USES_TERMINAL_CONFIGURE OFF)
+  add_library(corvalith_curl INTERFACE)
+  target_include_directories(corvalith_curl SYSTEM INTERFACE ${curl_source}/include)
+  target_compile_definitions(corvalith_curl INTERFACE CURL_STATICLIB)
+  target_link_libraries(corvalith_curl INTERFACE ${curl_archive} ${static_nghttp2}
+    ${static_idn2} ${static_unistring} ${static_ssl} ${static_crypto} ${static_z}
+    Threads::Threads ${CMAKE_DL_LIBS})
+  add_dependencies(corvalith_curl corvalith_curl_build)
+
+  add_library(corvalith_zlib INTERFACE)
+  target_link_libraries(corvalith_zlib INTERFACE ${static_z})
+  add_library(corvalith_openssl INTERFACE)
+  target_link_libraries(corvalith_openssl INTERFACE ${static_ssl} ${static_crypto}
+    Threads::Threads ${CMAKE_DL_LIBS})
+  file(STRINGS ${curl_source}/include/curl/curlver.h curl_version_line
+    REGEX "^#define LIBCURL_VERSION \"")
+  string(REGEX REPLACE ".*\"(.*)\".*" "\\1" curl_version "${curl_version_line}")
+  message(STATUS "libcurl ${curl_version}, built from ${curl_source}, linked statically")
+else()
+  find_package(CURL REQUIRED)
+  add_library(corvalith_curl INTERFACE)
+  target_link_libraries(corvalith_curl INTERFACE CURL::libcurl)
+  add_library(corvalith_zlib INTERFACE)
+  target_link_libraries(corvalith_zlib INTERFACE ZLIB::ZLIB)
+  if(CORVALITH_TESTS)
+    find_package(OpenSSL REQUIRED)
+    add_library(corvalith_openssl INTERFACE)
+    target_link_libraries(corvalith_openssl INTERFACE OpenSSL::SSL OpenSSL::Crypto)
+  endif()
+endif()
+
+# utf8proc's static library: on by default on macOS, and always with the static
+# libcurl, whose link keeps only the C library shared.
+add_library(corvalith_utf8proc INTERFACE)
+set(utf8proc_archive "")
+if(CORVALITH_STATIC_UTF8PROC OR CORVALITH_CURL_IS_STATIC)
+  corvalith_find_static(utf8proc_archive libutf8proc.a ${UTF8PROC_LIBRARY_DIRS} ${UTF8PROC_LIBDIR})
+  if(NOT utf8proc_archive)
+    message(WARNING "libutf8proc.a not found; linking utf8proc's shared library")
+  endif()
+endif()
+if(utf8proc_archive)
+  target_include_directories(corvalith_utf8proc INTERFACE ${UTF8PROC_INCLUDE_DIRS})
+  target_compile_definitions(corvalith_utf8proc INTERFACE UTF8PROC_STATIC)
+  target_link_libraries(corvalith_utf8proc INTERFACE ${utf8proc_archive})
+  set(CORVALITH_UTF8PROC_IS_STATIC ON)
+else()
+  target_link_libraries(corvalith_utf8proc INTERFACE PkgConfig::UTF8PROC)
+  set(CORVALITH_UTF8PROC_IS_STATIC OFF)
+endif()

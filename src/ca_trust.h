@@ -1,0 +1,26 @@
+// The system's trusted certificates as a download hands them to libcurl: a
+// folder of subject-hash links, through which OpenSSL reads only the
+// certificates a chain needs, and the bundle of them all, tried once more when
+// the folder fails a verification. Never widens or narrows the trust itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct CATrust {
+  std::string dir;     // a folder of subject-hash links; "": none, the bundle alone
+  std::string bundle;  // a PEM bundle; "": libcurl's own default trust
+};
+
+// The system's trust: the folder libcurl was built with, when it holds
+// subject-hash links; on macOS no folder, the system's own trust settings.
+// One definition per platform, alone in its file, so that the tests' build of
+// the program can link its own in its place.
+CATrust systemCATrust();
+
+// Whether name reads like OpenSSL's subject-hash link: eight hexadecimal digits,
+// a dot and a number ("9d04f354.0").
+bool isHashLinkName(std::string_view name);
+
+// Whether dir holds at least one entry named like a subject-hash link.
+bool hasHashLinks(const std::string& dir);

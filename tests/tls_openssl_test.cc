@@ -1,0 +1,165 @@
+// What the download leaves to OpenSSL, through the static libcurl or the
+// system's, and which a libcurl on another TLS library (macOS) does not do:
+// verifying through a CA folder of subject-hash links first, with one more try
+// against the bundle when the folder fails a hop; and OpenSSL's configuration,
+// read only when a link first needs TLS, still governing it. Built off macOS.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "download.h"
+#include "file_paths.h"
+#include "http_server.h"
+#include "support.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+std::string errorText(const Status& s) {
+  return s ? s->message : "ok";
+}
+
+bool present(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// A download into a fresh folder; the target is dir/model.stl.
+struct Fetch {
+  TempDir dir;
+  std::string target = dir / "model.stl";
+  Status run(const std::string& url, const DownloadOptions& options = {}) const {
+    return downloadFileWith(url, {target, dir.path, "model.stl"}, options).error;
+  }
+};
+
+ScriptedResponse ok(std::string body) {
+  ScriptedResponse r;
+  r.body = std::move(body);
+  return r;
+}
+
+std::string configWithMinProtocol(const std::string& version) {
+  return "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = tls\n"
+         "[tls]\nMinProtocol = " +
+         version + "\n";
+}
+
+}  // namespace
+
+// A CA folder of subject-hash links is tried first, and a hop that its
+// certificates fail is tried once more with the bundle, for the origin and for
+// an https proxy alike; a second failure reads as the bundle's own would.
+TEST(DownloadTls, CAFolderFirstThenTheBundleOnce) {
+  TempDir pkiDir, withCA, without;
+  const std::string otherCA = writeTestPki(pkiDir.path).caFile;
+  addToHashedDir(without.path, otherCA);
+  struct Case {
+    const char* name;
+    bool viaProxy;
+    bool folderHasCA;
+    bool bundleHasCA;
+    const char* outcome;  // "ok", or "fails" with the bundle's own error text
+    int connections;
+  } cases[] = {
+      {"folder vouches", false, true, false, "ok", 1},
+      {"bundle after the folder", false, false, true, "ok", 2},
+      {"neither", false, false, false, "fails", 2},
+      {"proxy: folder vouches", true, true, false, "ok", 1},
+      {"proxy: bundle after the folder", true, false, true, "ok", 2},
+      {"proxy: neither", true, false, false, "fails", 2},
+  };
+  for (const auto& c : cases) {
+    TestHttpServer server(TestHttpServer::Options{.tls = true});
+    server.route("/m", ok("secure"));
+    TempDir folder;
+    addToHashedDir(folder.path, c.folderHasCA ? server.caFile() : otherCA);
+    ProxyEnv env;
+    env.HTTPProxy = "https://127.0.0.1:" + std::to_string(server.port());
+    DownloadOptions options;
+    options.CADir = folder.path;
+    options.CABundle = c.bundleHasCA ? server.caFile() : otherCA;
+    if (c.viaProxy) options.Proxy = &env;
+    // Not loopback, so it goes through the proxy; nothing is looked up.
+    std::string url = c.viaProxy ? "http://0.0.0.0:9/m" : server.url("/m");
+    Fetch f;
+    std::string got = errorText(f.run(url, options));
+    EXPECT_EQ(server.connections(), c.connections) << c.name;
+    if (std::string(c.outcome) == "ok") {
+      EXPECT_EQ(got, "ok") << c.name;
+      EXPECT_EQ(readFile(f.target), "secure") << c.name;
+    } else {
+      DownloadOptions bundleAlone;
+      bundleAlone.CABundle = otherCA;
+      if (c.viaProxy) bundleAlone.Proxy = &env;
+      Fetch g;
+      EXPECT_EQ(got, errorText(g.run(url, bundleAlone))) << c.name;
+      EXPECT_NE(got.find("certificate"), std::string::npos) << got;
+      EXPECT_FALSE(present(f.target)) << c.name;
+    }
+  }
+}
+
+// Each hop of a redirect chain gets its own second try with the bundle.
+TEST(DownloadTls, EveryHopTriesTheBundleOnce) {
+  TestHttpServer first(TestHttpServer::Options{.tls = true});
+  TestHttpServer second(TestHttpServer::Options{.tls = true});
+  first.route("/m", redirectTo(302, second.url("/m")));
+  second.route("/m", ok("moved"));
+  TempDir folder, bundleDir;
+  const std::string bundle = bundleDir / "both.pem";
+  writeFile(bundle, readFile(first.caFile()) + readFile(second.caFile()));
+  DownloadOptions options;
+  options.CADir = folder.path;  // holds no subject-hash link at all
+  options.CABundle = bundle;
+  Fetch f;
+  ASSERT_EQ(errorText(f.run(first.url("/m"), options)), "ok");
+  EXPECT_EQ(readFile(f.target), "moved");
+  EXPECT_EQ(first.connections(), 2);
+  EXPECT_EQ(second.connections(), 2);
+}
+
+TEST(TlsConfig, MinProtocolHoldsForDirectAndRedirectedLinks) {
+  TestHttpServer tls(TestHttpServer::Options{.tls = true, .tls12Only = true});
+  TestHttpServer plain;
+  tls.route("/m.stl", ok("solid m\nendsolid m\n"));
+  plain.route("/m.stl", redirectTo(302, tls.url("/m.stl")));
+  TempDir work;
+  addToHashedDir(work.path, tls.caFile());
+  writeFile(work / "tls13.cnf", configWithMinProtocol("TLSv1.3"));
+  writeFile(work / "tls12.cnf", configWithMinProtocol("TLSv1.2"));
+  struct Case {
+    std::string config;
+    std::string url;
+    bool stored;
+  } cases[] = {
+      {"tls13.cnf", tls.url("/m.stl"), false},
+      {"tls13.cnf", plain.url("/m.stl"), false},
+      {"tls12.cnf", tls.url("/m.stl"), true},
+      {"tls12.cnf", plain.url("/m.stl"), true},
+  };
+  for (const auto& c : cases) {
+    TempDir home;
+    mkdirAll(home / "bin", 0755);
+    makeExecutable(home / "bin/open", "#!/bin/sh\nexit 0\n");
+    RunOptions options;
+    options.exe = CORVALITH_BRIDGE_TESTHOOKS_EXE;
+    options.env = {{"HOME", home.path},
+                   {"PATH", home / "bin"},
+                   {"OPENSSL_CONF", work / c.config},
+                   {"CORVALITH_TEST_CA_DIR", work.path},
+                   {"CORVALITH_TEST_CA_FILE", tls.caFile()}};
+    RunResult r =
+        runBridge({"corvalith://open?filename=m.stl&url=" + percentEncode(c.url)}, options);
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> log = logMessages(defaultLogPath(home.path));
+    ASSERT_EQ(log.size(), c.stored ? 1u : 2u) << c.config << " " << c.url;
+    const std::string stored = home / "Library/Caches/corvalith-bridge/m.stl";
+    if (c.stored) {
+      EXPECT_EQ(readFile(stored), "solid m\nendsolid m\n") << c.url;
+    } else {
+      EXPECT_NE(log[1].find("protocol version"), std::string::npos) << log[1];
+    }
+  }
+}
