@@ -9,9 +9,7 @@
 
 #include "entry_mode.h"
 #include "listener.h"
-#include "log.h"
-#include "request.h"
-#include "settings.h"
+#include "startup.h"
 
 namespace {
 
@@ -53,8 +51,6 @@ int runCommandLine(int argc, char** argv, const InstallOptions& install) {
     case EntryMode::OpenRequest:
       break;
   }
-  LoadedConfig loaded = loadConfig();
-  setupLogging(loaded.Cfg, loaded.CfgDir);
-  if (Status err = handleProtocol(choice.Arg, loaded.Cfg)) logLine("error: %v", {err->message});
+  handleAndLogError(choice.Arg, loadSettingsAndOpenLog());
   return 0;
 }
