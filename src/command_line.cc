@@ -9,10 +9,8 @@
 
 #include "entry_mode.h"
 #include "listener.h"
-#include "log.h"
 #include "process_end.h"
-#include "request.h"
-#include "settings.h"
+#include "startup.h"
 
 namespace {
 
@@ -54,8 +52,6 @@ int runCommandLine(int argc, char** argv, const InstallOptions& install) {
     case EntryMode::OpenRequest:
       break;
   }
-  LoadedConfig loaded = loadConfig();
-  setupLogging(loaded.Cfg, loaded.CfgDir);
-  if (Status err = handleProtocol(choice.Arg, loaded.Cfg)) logLine("error: %v", {err->message});
+  handleAndLogError(choice.Arg, loadSettingsAndOpenLog());
   endCommandLineRun(0);
 }

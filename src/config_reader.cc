@@ -39,13 +39,7 @@ std::string repairStrings(std::string_view doc) {
       out.append(doc.substr(i, 2));
       i += 2;
     } else {
-      DecodedRune r = decodeRune(doc, i);
-      if (r.CodePoint < 0) {
-        out += "\xEF\xBF\xBD";
-      } else {
-        out.append(doc.substr(i, r.Length));
-      }
-      i += r.Length;
+      i += appendRepairedRune(out, doc, i);
     }
   }
   return out;
@@ -60,9 +54,7 @@ std::string foldKey(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     DecodedRune r = decodeRune(s, i);
-    if (r.CodePoint >= 'A' && r.CodePoint <= 'Z') {
-      out += static_cast<char>(r.CodePoint - 'A' + 'a');
-    } else if (r.CodePoint == 0x017F) {
+    if (r.CodePoint == 0x017F) {
       out += 's';
     } else if (r.CodePoint == 0x212A) {
       out += 'k';
@@ -71,7 +63,7 @@ std::string foldKey(std::string_view s) {
     }
     i += r.Length;
   }
-  return out;
+  return asciiLower(out);
 }
 
 // Applies the events of a validated document to a record. Events arrive in

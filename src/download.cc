@@ -80,17 +80,6 @@ const std::string& userAgent() {
   return agent;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string_view trimField(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() &&
@@ -104,25 +93,10 @@ bool isFollowedRedirect(int code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
-// The host without its port and the port ("" when the URL names none).
-void splitHost(std::string_view hostPort, std::string& host, std::string& port) {
-  host = std::string(hostPort);
-  port.clear();
-  size_t colon = hostPort.rfind(':');
-  if (colon == std::string_view::npos) return;
-  size_t close = hostPort.rfind(']');
-  if (close != std::string_view::npos && close > colon) return;
-  host = std::string(hostPort.substr(0, colon));
-  port = std::string(hostPort.substr(colon + 1));
-}
-
 std::string originOf(const URL& u) {
-  std::string host, port;
-  splitHost(u.Host, host, port);
+  auto [host, port] = splitHostPort(u.Host, HostPortForm::Authority);
   if (port.empty()) port = u.Scheme == "https" ? "443" : "80";
-  std::string lower;
-  for (char c : host) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return u.Scheme + "://" + lower + ":" + port;
+  return u.Scheme + "://" + asciiLower(host) + ":" + std::string(port);
 }
 
 // The Referer of a redirected request: none from https to http; never user
@@ -234,16 +208,16 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (colon == std::string_view::npos) return n;
     std::string_view name = trimField(bare.substr(0, colon));
     std::string_view value = trimField(bare.substr(colon + 1));
-    if (equalsIgnoringCase(name, "Location") && !value.empty()) {
+    if (equalsIgnoringAsciiCase(name, "Location") && !value.empty()) {
       t->hasLocation = true;
       t->location = std::string(value);
     }
-    if (equalsIgnoringCase(name, "Content-Encoding") && !t->contentEncoding) {
+    if (equalsIgnoringAsciiCase(name, "Content-Encoding") && !t->contentEncoding) {
       t->contentEncoding = std::string(value);
     }
     // libcurl drops a length it cannot hold and reads until the close, taking
     // a cut-off body for a whole one. Interim 1xx blocks carry no body.
-    if (equalsIgnoringCase(name, "Content-Length") && t->status.Code >= 200) {
+    if (equalsIgnoringAsciiCase(name, "Content-Length") && t->status.Code >= 200) {
       if (Status err = addContentLength(value, t->contentLength)) {
         t->headerError = err->message;
         return 0;
@@ -273,7 +247,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   }
   t->fd = file.value.fd;
   t->path = std::move(file.value.path);
-  if (t->contentEncoding && equalsIgnoringCase(*t->contentEncoding, "gzip"))
+  if (t->contentEncoding && equalsIgnoringAsciiCase(*t->contentEncoding, "gzip"))
     t->gzip = std::make_unique<GzipDecoder>();
   return n;
 }
@@ -554,8 +528,7 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
         (!referer.empty() && !headers.add("Referer: " + referer))) {
       return clientError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
     }
-    std::string host, port;
-    splitHost(current.Host, host, port);
+    auto [host, port] = splitHostPort(current.Host, HostPortForm::Authority);
     if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
     proxy = proxyFor(proxyEnv, current.Scheme, host, port);
 
@@ -567,7 +540,7 @@ Status download(std::string_view downloadURL, const DownloadTarget& target,
     t.handshakeLimit = options.Handshake;
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !proxy.empty();
-    const bool tlsProxy = equalsIgnoringCase(std::string_view(proxy).substr(0, 8), "https://");
+    const bool tlsProxy = equalsIgnoringAsciiCase(std::string_view(proxy).substr(0, 8), "https://");
     if ((t.tls || tlsProxy) && !trust) {
       readTlsConfigOnce();
       trust = options.CABundle.empty() && options.CADir.empty()

@@ -56,6 +56,15 @@ std::string dirName(std::string_view path) {
   return cleanPath(path.substr(0, slash + 1));
 }
 
+std::string_view baseName(std::string_view path) {
+  if (path.empty()) return ".";
+  size_t end = path.find_last_not_of('/');
+  if (end == std::string_view::npos) return "/";
+  path = path.substr(0, end + 1);
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 Error fsError(std::string_view op, std::string_view path, int errnum) {
   std::string message(op);
   message += ' ';

@@ -20,6 +20,11 @@ std::string joinPath(std::string_view a, std::string_view b, std::string_view c)
 // Everything but the last element, cleaned: "a/b" gives "a", "b" gives ".".
 std::string dirName(std::string_view path);
 
+// The last element, the way a path's base name is read: trailing "/" do not
+// count, an empty text gives "." and one of "/" alone gives "/". Not cleaned:
+// "a/.." gives "..".
+std::string_view baseName(std::string_view path);
+
 // True when text holds a NUL. The system would read such a text only up to the
 // NUL, so it can name no file and be no argument: the callers refuse it with
 // EINVAL, the error the system gives for a name it cannot take, and never cut it.

@@ -32,6 +32,21 @@ TEST(Paths, CleanAndJoinAreLexical) {
   EXPECT_EQ(dirName("/x"), "/");
 }
 
+TEST(Paths, BaseNameIsTheLastElement) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"/files/cube.stl", "cube.stl"},
+      {"cube.stl", "cube.stl"},
+      {"/a/b//", "b"},  // trailing separators do not count
+      {"", "."},
+      {"///", "/"},
+      {"/a/..", ".."},  // not cleaned
+      {"a b/c d", "c d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(baseName(c.in), c.want) << c.in;
+}
+
 // Each case in a fresh folder: what mkdirAll gives (DIR/ stands for the folder)
 // and which paths exist afterwards.
 TEST(Paths, MkdirAll) {

@@ -9,14 +9,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "bundle_icon.h"
+#include "env.h"
 #include "exepath.h"
 #include "file_paths.h"
 #include "fullsync.h"
 #include "launcher.h"
+#include "unique_fd.h"
 
 const std::string_view kInfoPlist =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -65,14 +67,11 @@ namespace {
 // their place fails the step at once (ENXIO without a reader, EAGAIN once its
 // reader stops taking bytes) instead of holding the installer forever.
 Status writeSmallFile(const std::string& path, std::string_view data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0) return fsError("open", path, errno);
-  if (Status err = writeAll(fd, data, path)) {
-    close(fd);
-    return err;
-  }
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644));
+  if (!fd.valid()) return fsError("open", path, errno);
+  if (Status err = writeAll(fd.get(), data, path)) return err;
   // A failed close of a written file can mean lost data, unlike one of a read.
-  if (close(fd) != 0 && errno != EINTR) return fsError("close", path, errno);
+  if (close(fd.release()) != 0 && errno != EINTR) return fsError("close", path, errno);
   return std::nullopt;
 }
 
@@ -88,7 +87,7 @@ bool runsFromBundle(const std::string& exePath, const std::string& targetExe) {
 
 // A name beside dst that no other file has: created exclusively with mode 0666,
 // so the file-creation mask applies as to any new file.
-int createTempBeside(const std::string& dst, std::string* tmpPath) {
+UniqueFd createTempBeside(const std::string& dst, std::string* tmpPath) {
   const std::string dir = dirName(dst);
   const size_t slash = dst.rfind('/');
   const std::string base = slash == std::string::npos ? dst : dst.substr(slash + 1);
@@ -100,19 +99,27 @@ int createTempBeside(const std::string& dst, std::string* tmpPath) {
     std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%lx-%u", static_cast<long>(getpid()),
                   static_cast<unsigned long>(ts.tv_nsec), counter++);
     *tmpPath = joinPath(dir, "." + base + suffix);
-    int fd = open(tmpPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST || attempt >= 100) return fd;
+    UniqueFd fd(open(tmpPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.valid() || errno != EEXIST || attempt >= 100) return fd;
   }
 }
 
 // After the rename, the folder entry itself must reach the disk for the new
 // file to survive a power loss; a folder that cannot be flushed changes nothing.
 void syncFolder(const std::string& dir) {
-  int fd = open(dir.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  fullSync(fd);
-  close(fd);
+  UniqueFd fd(open(dir.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.valid()) fullSync(fd.get());
 }
+
+// The temporary copy until it has taken its place: removed when the copy
+// fails at any step after it was created.
+struct TempFile {
+  const std::string& Path;
+  bool Kept = false;
+  ~TempFile() {
+    if (!Kept) unlink(Path.c_str());
+  }
+};
 
 }  // namespace
 
@@ -122,45 +129,37 @@ bool samePath(std::string_view a, std::string_view b) {
 
 Status copyFile(const std::string& src, const std::string& dst, unsigned perm) {
   if (Status err = mkdirAll(dirName(dst), 0755)) return err;
-  int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fsError("open", src, errno);
+  UniqueFd in(open(src.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return fsError("open", src, errno);
   std::string tmp;
-  int out = createTempBeside(dst, &tmp);
-  if (out < 0) {
-    Error err = fsError("open", tmp, errno);
-    close(in);
-    return err;
-  }
-  // Every failure from here on: close the new file, remove it, close src.
-  auto fail = [&](Error err) -> Status {
-    close(out);
-    unlink(tmp.c_str());
-    close(in);
-    return err;
-  };
+  UniqueFd out = createTempBeside(dst, &tmp);
+  if (!out.valid()) return fsError("open", tmp, errno);
+  TempFile created{tmp};
   std::vector<char> buf(1 << 16);
   for (;;) {
-    ssize_t n = read(in, buf.data(), buf.size());
+    ssize_t n = read(in.get(), buf.data(), buf.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(fsError("read", src, errno));
+      return fsError("read", src, errno);
     }
     if (n == 0) break;
-    if (Status err = writeAll(out, std::string_view(buf.data(), static_cast<size_t>(n)), tmp)) {
-      return fail(*err);
+    if (Status err =
+            writeAll(out.get(), std::string_view(buf.data(), static_cast<size_t>(n)), tmp)) {
+      return err;
     }
   }
-  if (fullSync(out) != 0) return fail(fsError("sync", tmp, errno));
+  if (fullSync(out.get()) != 0) return fsError("sync", tmp, errno);
   // Without a mode to set, a replaced file keeps its own, as one rewritten in place would.
   mode_t mode = static_cast<mode_t>(perm);
   struct stat old;
   if (perm == 0 && stat(dst.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
-  if (mode != 0 && fchmod(out, mode) != 0) return fail(fsError("chmod", tmp, errno));
+  if (mode != 0 && fchmod(out.get(), mode) != 0) return fsError("chmod", tmp, errno);
   // rename replaces the folder entry, never the old file's contents: a program
   // running from dst keeps its pages, and a symbolic link at dst is replaced.
-  if (rename(tmp.c_str(), dst.c_str()) != 0) return fail(fsError("rename", tmp + " " + dst, errno));
-  close(out);
-  close(in);
+  if (rename(tmp.c_str(), dst.c_str()) != 0) return fsError("rename", tmp + " " + dst, errno);
+  created.Kept = true;
+  out.reset();
+  in.reset();
   syncFolder(dirName(dst));
   return std::nullopt;
 }
@@ -170,11 +169,9 @@ Result<std::string> installSelf(const InstallOptions& options) {
   if (!exe.ok()) return wrapError("resolve executable", *exe.error);
   const std::string exePath = exe.value;
 
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
-    return wrapError("resolve home dir", makeError("$HOME is not defined"));
-  }
-  const std::string appDir = joinPath(home, "Applications", "Corvalith Bridge.app");
+  const std::optional<std::string> home = envValue("HOME");
+  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
+  const std::string appDir = joinPath(*home, "Applications", "Corvalith Bridge.app");
   const std::string contentsDir = joinPath(appDir, "Contents");
   const std::string macosDir = joinPath(contentsDir, "MacOS");
   const std::string targetExe = joinPath(macosDir, "corvalith-bridge");

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "env.h"
 #include "file_paths.h"
 #include "launch_fds.h"
 #include "text.h"
@@ -74,9 +74,9 @@ Error execError(std::string_view program, std::string_view reason) {
 // a system command such as `open`.
 Result<std::string> findProgram(const std::string& program) {
   if (program.find('/') != std::string::npos) return success(program);
-  const char* env = std::getenv("PATH");
-  std::string_view list = env ? env : "";
-  // An empty PATH lists no folder at all, while ":" lists the current one twice.
+  const std::string env = envValue("PATH").value_or("");
+  std::string_view list = env;
+  // No PATH lists no folder at all, while ":" lists the current one twice.
   for (size_t start = 0; !list.empty() && start <= list.size();) {
     size_t colon = list.find(':', start);
     if (colon == std::string_view::npos) colon = list.size();

@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "log.h"
-#include "request.h"
-#include "settings.h"
+#include "startup.h"
 #include "url.h"
 
 OpenURLCallback onOpenURLCallback;
@@ -43,13 +42,10 @@ void listenForAppleEventURLs(OpenURLCallback handle) {
 }
 
 void runDefaultLaunch() {
-  LoadedConfig loaded = loadConfig();
-  setupLogging(loaded.Cfg, loaded.CfgDir);
   // Settings are read once per process: a running listener keeps them until
   // it is started again.
-  listenForAppleEventURLs([cfg = std::move(loaded.Cfg)](const std::string& raw) {
-    if (Status err = handleProtocol(raw, cfg)) logLine("error: %v", {err->message});
-  });
+  listenForAppleEventURLs(
+      [cfg = loadSettingsAndOpenLog()](const std::string& raw) { handleAndLogError(raw, cfg); });
 }
 
 extern "C" void goHandleOpenURL(const char* cURL) {

@@ -6,41 +6,39 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreServices/CoreServices.h>
 
+#include "cf_ref.h"
 #include "mark.h"
 
 namespace {
 
-CFStringRef cfString(std::string_view s) {
-  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
-                                 static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, false);
+CFRef<CFStringRef> cfString(std::string_view s) {
+  return CFRef<CFStringRef>(
+      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
+                              static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, false));
 }
 
-CFURLRef cfURL(const std::string& s) {
-  return CFURLCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
-                              static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, nullptr);
+CFRef<CFURLRef> cfURL(const std::string& s) {
+  return CFRef<CFURLRef>(
+      CFURLCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
+                           static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, nullptr));
 }
 
 }  // namespace
 
 void markFromInternet(const std::string& path, const std::string& dataURL) {
-  CFURLRef file = CFURLCreateFromFileSystemRepresentation(
+  CFRef<CFURLRef> file(CFURLCreateFromFileSystemRepresentation(
       kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.c_str()),
-      static_cast<CFIndex>(path.size()), false);
+      static_cast<CFIndex>(path.size()), false));
   if (!file) return;
-  CFMutableDictionaryRef props = CFDictionaryCreateMutable(
-      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  CFStringRef agent = cfString(kQuarantineAgentName);
-  CFURLRef data = cfURL(dataURL);
-  if (props && agent) {
-    CFDictionarySetValue(props, kLSQuarantineTypeKey, kLSQuarantineTypeWebDownload);
-    CFDictionarySetValue(props, kLSQuarantineAgentNameKey, agent);
-    if (data) CFDictionarySetValue(props, kLSQuarantineDataURLKey, data);
-    // A refusal (a file system without extended attributes) leaves the file
-    // unmarked; the download itself has succeeded, so nothing is reported.
-    CFURLSetResourcePropertyForKey(file, kCFURLQuarantinePropertiesKey, props, nullptr);
-  }
-  if (data) CFRelease(data);
-  if (agent) CFRelease(agent);
-  if (props) CFRelease(props);
-  CFRelease(file);
+  CFRef<CFMutableDictionaryRef> props(CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  CFRef<CFStringRef> agent = cfString(kQuarantineAgentName);
+  CFRef<CFURLRef> data = cfURL(dataURL);
+  if (!props || !agent) return;
+  CFDictionarySetValue(props.get(), kLSQuarantineTypeKey, kLSQuarantineTypeWebDownload);
+  CFDictionarySetValue(props.get(), kLSQuarantineAgentNameKey, agent.get());
+  if (data) CFDictionarySetValue(props.get(), kLSQuarantineDataURLKey, data.get());
+  // A refusal (a file system without extended attributes) leaves the file
+  // unmarked; the download itself has succeeded, so nothing is reported.
+  CFURLSetResourcePropertyForKey(file.get(), kCFURLQuarantinePropertiesKey, props.get(), nullptr);
 }

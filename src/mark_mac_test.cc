@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "cf_ref.h"
 #include "download.h"
 #include "http_server.h"
 #include "mark.h"
@@ -40,14 +41,15 @@ struct Quarantine {
 
 Quarantine readQuarantine(const std::string& path) {
   Quarantine q;
-  CFURLRef file = CFURLCreateFromFileSystemRepresentation(
+  CFRef<CFURLRef> file(CFURLCreateFromFileSystemRepresentation(
       kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.c_str()),
-      static_cast<CFIndex>(path.size()), false);
+      static_cast<CFIndex>(path.size()), false));
   if (!file) return q;
-  CFTypeRef value = nullptr;
-  if (CFURLCopyResourcePropertyForKey(file, kCFURLQuarantinePropertiesKey, &value, nullptr) &&
-      value && CFGetTypeID(value) == CFDictionaryGetTypeID()) {
-    auto props = static_cast<CFDictionaryRef>(value);
+  CFRef<CFTypeRef> value;
+  if (CFURLCopyResourcePropertyForKey(file.get(), kCFURLQuarantinePropertiesKey, value.put(),
+                                      nullptr) &&
+      value && CFGetTypeID(value.get()) == CFDictionaryGetTypeID()) {
+    auto props = static_cast<CFDictionaryRef>(value.get());
     q.present = true;
     CFTypeRef type = CFDictionaryGetValue(props, kLSQuarantineTypeKey);
     q.webDownload = type && CFEqual(type, kLSQuarantineTypeWebDownload);
@@ -55,8 +57,6 @@ Quarantine readQuarantine(const std::string& path) {
     q.dataURL = text(CFDictionaryGetValue(props, kLSQuarantineDataURLKey));
     q.originURL = text(CFDictionaryGetValue(props, kLSQuarantineOriginURLKey));
   }
-  if (value) CFRelease(value);
-  CFRelease(file);
   return q;
 }
 

@@ -34,27 +34,13 @@ bool isDroppedRune(long c) {
   }
 }
 
-// The last element of a "/"-separated path, the way a path's base name is read:
-// trailing separators do not count, an empty text is "." and separators alone are "/".
-std::string_view lastElement(std::string_view s) {
-  if (s.empty()) return ".";
-  size_t end = s.find_last_not_of('/');
-  if (end == std::string_view::npos) return "/";
-  s = s.substr(0, end + 1);
-  size_t slash = s.rfind('/');
-  return slash == std::string_view::npos ? s : s.substr(slash + 1);
-}
-
+// Of valid UTF-8 (repaired before), keeps the characters a name may hold.
 std::string keepAllowedRunes(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     DecodedRune r = decodeRune(s, i);
-    if (r.CodePoint < 0) {
-      out += "\xEF\xBF\xBD";
-    } else if (!isDroppedRune(r.CodePoint)) {
-      out.append(s.substr(i, r.Length));
-    }
+    if (!isDroppedRune(r.CodePoint)) out.append(s.substr(i, r.Length));
     i += r.Length;
   }
   return out;
@@ -73,7 +59,7 @@ std::string_view trimBlanksAndDots(std::string_view s) {
 
 std::string sanitizeFilename(std::string_view name) {
   std::string trimmed = trimSpace(name);
-  std::string kept = keepAllowedRunes(lastElement(trimmed));
+  std::string kept = keepAllowedRunes(repairUTF8(baseName(trimmed)));
   std::string_view result = trimBlanksAndDots(kept);
   if (result.empty()) return "model";
   return std::string(result);

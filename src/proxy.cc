@@ -3,14 +3,17 @@
 #include <arpa/inet.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "env.h"
 #include "text.h"
+#include "url.h"
 
 namespace {
 
+// An empty value counts as unset, as envValue reads the process's own; a lookup
+// passed in may still give one.
 std::string firstSet(const std::function<std::optional<std::string>(const char*)>& getenv,
                      const char* upper, const char* lower) {
   for (const char* name : {upper, lower}) {
@@ -18,14 +21,6 @@ std::string firstSet(const std::function<std::optional<std::string>(const char*)
     if (v && !v->empty()) return *v;
   }
   return "";
-}
-
-std::string asciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::string_view trimBlanks(std::string_view s) {
@@ -78,25 +73,6 @@ bool prefixMatches(const IP& net, int bits, const IP& ip) {
   return true;
 }
 
-// Splits "host:port", "[v6]:port", "[v6]" or a bare host; a bare IPv6 literal
-// (more than one colon, no brackets) has no port.
-void splitHostPort(std::string_view in, std::string_view& host, std::string_view& port) {
-  host = in;
-  port = {};
-  if (!in.empty() && in.front() == '[') {
-    size_t close = in.find(']');
-    if (close == std::string_view::npos) return;
-    host = in.substr(0, close + 1);
-    if (close + 1 < in.size() && in[close + 1] == ':') port = in.substr(close + 2);
-    return;
-  }
-  size_t colon = in.find(':');
-  if (colon != std::string_view::npos && in.find(':', colon + 1) == std::string_view::npos) {
-    host = in.substr(0, colon);
-    port = in.substr(colon + 1);
-  }
-}
-
 // One NO_PROXY entry against the request's host (lower case) and port.
 bool entryMatches(std::string_view entry, std::string_view host, std::string_view port,
                   const std::optional<IP>& hostIP) {
@@ -116,8 +92,7 @@ bool entryMatches(std::string_view entry, std::string_view host, std::string_vie
     if (net->V4 != hostIP->V4) return false;
     return prefixMatches(*net, net->V4 ? bits + 96 : bits, *hostIP);
   }
-  std::string_view entryHost, entryPort;
-  splitHostPort(entry, entryHost, entryPort);
+  auto [entryHost, entryPort] = splitHostPort(entry, HostPortForm::ListEntry);
   if (!entryPort.empty() && entryPort != port) return false;
   if (std::optional<IP> ip = parseIP(entryHost)) {
     return hostIP && hostIP->Bytes == ip->Bytes;
@@ -144,11 +119,7 @@ ProxyEnv proxyEnvFrom(const std::function<std::optional<std::string>(const char*
 }
 
 const ProxyEnv& proxyEnvFromProcess() {
-  static const ProxyEnv env = proxyEnvFrom([](const char* name) -> std::optional<std::string> {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-  });
+  static const ProxyEnv env = proxyEnvFrom([](const char* name) { return envValue(name); });
   return env;
 }
 

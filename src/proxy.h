@@ -16,7 +16,8 @@ struct ProxyEnv {
   std::string NoProxy;
 };
 
-// Reads the variables through getenv (a lookup that gives nullopt for unset).
+// Reads the variables through getenv (a lookup that gives nullopt for unset;
+// an empty value is taken as unset too).
 ProxyEnv proxyEnvFrom(const std::function<std::optional<std::string>(const char*)>& getenv);
 
 // The process's environment, read on the first call and kept for the process.

@@ -39,13 +39,7 @@ std::string firstTrimmed(const Query& q, const std::string& key) {
 std::string nameFromURL(std::string_view downloadURL) {
   Result<URL> parsed = parseURL(downloadURL);
   if (!parsed.ok()) return "";
-  std::string_view path = parsed.value.Path;
-  if (path.empty()) return ".";
-  size_t end = path.find_last_not_of('/');
-  if (end == std::string_view::npos) return "/";
-  path = path.substr(0, end + 1);
-  size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return std::string(baseName(parsed.value.Path));
 }
 
 }  // namespace

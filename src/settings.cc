@@ -8,24 +8,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "config_reader.h"
+#include "env.h"
 #include "file_paths.h"
+#include "unique_fd.h"
 
 namespace {
 
 constexpr std::string_view kAppFolder = "corvalith-bridge";
-
-// An unset and an empty variable mean the same: not given.
-std::optional<std::string> envValue(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return std::string(value);
-}
 
 // HOME followed by a folder under ~/Library, joined with the program's folder,
 // or the temporary folder's when HOME is not given.
@@ -39,26 +33,19 @@ std::string perUserFolder(std::string_view libraryFolder) {
 // The whole content of a regular file, or nothing. Only regular files are read,
 // so a FIFO or device at the settings path cannot hang or flood the program.
 std::optional<std::string> readRegularFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.valid()) return std::nullopt;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string content;
   char buf[16384];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     content.append(buf, static_cast<size_t>(n));
   }
-  close(fd);
   return content;
 }
 

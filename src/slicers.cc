@@ -2,22 +2,14 @@
 // queries of application paths; writes nothing, logs nothing, never fails.
 #include "slicers.h"
 
-#include <cstdlib>
 #include <string>
 
-#include "naming.h"
+#include "env.h"
 #include "file_paths.h"
+#include "naming.h"
 #include "text.h"
 
 namespace {
-
-std::string envValue(const std::string& name) {
-  // A name with "=" or NUL names no variable: getenv would match a prefix or
-  // read a shorter name, so such an id counts as unset.
-  if (name.find('=') != std::string::npos || name.find('\0') != std::string::npos) return "";
-  const char* v = std::getenv(name.c_str());
-  return v ? std::string(v) : std::string();
-}
 
 // Only "-" is mapped: a user who names a slicer "my.slicer" sets
 // CORVALITH_SLICER_MY.SLICER, which a shell cannot export but launchd and env can.
@@ -41,7 +33,8 @@ SlicerCommand resolveSlicerCommand(std::string_view slicerID, const Config& cfg)
   }
 
   // One command, never split: an application path often holds blanks.
-  std::string fromEnv = trimSpace(envValue(envNameFor(id)));
+  // An id with "=" or NUL in it names no variable, and so counts as unset.
+  std::string fromEnv = trimSpace(envValue(envNameFor(id)).value_or(""));
   if (!fromEnv.empty()) return {fromEnv, {}};
 
   return {findMacCommand(id, macCandidates()), {}};
@@ -64,7 +57,7 @@ const AppTable& macCandidates() {
 std::string findMacCommand(std::string_view slicerID, const AppTable& table) {
   auto it = table.find(std::string(slicerID));
   if (it == table.end()) return "";
-  std::string home = envValue("HOME");
+  std::string home = envValue("HOME").value_or("");
   for (const std::string& path : it->second) {
     if (fileExists(path)) return path;
     // A user without admin rights installs applications in ~/Applications.

@@ -114,18 +114,39 @@ std::string toUpper(std::string_view s) {
   return mapRunes(s, [](utf8proc_int32_t c) { return c == 0xDF ? c : utf8proc_toupper(c); });
 }
 
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+size_t appendRepairedRune(std::string& out, std::string_view s, size_t i) {
+  DecodedRune r = decodeRune(s, i);
+  if (r.CodePoint < 0) {
+    out += "\xEF\xBF\xBD";
+  } else {
+    out.append(s.substr(i, r.Length));
+  }
+  return r.Length;
+}
+
 std::string repairUTF8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    DecodedRune r = decodeRune(s, i);
-    if (r.CodePoint < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(s.substr(i, r.Length));
-    }
-    i += r.Length;
-  }
+  for (size_t i = 0; i < s.size();) i += appendRepairedRune(out, s, i);
   return out;
 }
 

@@ -1,5 +1,6 @@
 // Text helpers shared by every unit: Unicode white-space trimming, simple case
-// mapping, UTF-8 repair and the "[a b c]" list form. Pure functions; none fails.
+// mapping, ASCII case, UTF-8 repair and the "[a b c]" list form. Pure functions;
+// none fails.
 #pragma once
 
 #include <string>
@@ -14,8 +15,19 @@ std::string trimSpace(std::string_view s);
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
 
+// ASCII case only, byte by byte: A-Z and a-z, every other byte (each byte of
+// a multi-byte character too) as it is. For protocol names (schemes, host
+// names, header names), which compare without regard to ASCII case alone.
+std::string asciiLower(std::string_view s);
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Replaces each byte that is not part of a valid UTF-8 sequence by U+FFFD.
 std::string repairUTF8(std::string_view s);
+
+// The repair rule for one step, for a caller that repairs only part of a text:
+// appends the valid sequence at s[i], or U+FFFD when the byte there starts
+// none, and gives the number of bytes read.
+size_t appendRepairedRune(std::string& out, std::string_view s, size_t i);
 
 // Decodes one UTF-8 sequence at s[i]. Gives the code point and its length, or
 // -1 and length 1 for a byte that does not start a valid sequence.

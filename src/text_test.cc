@@ -26,6 +26,28 @@ TEST(Text, SimpleCaseMappingPerCharacter) {
   EXPECT_EQ(toLower("A\xffZ"), "a\xffz");
 }
 
+// Protocol names: ASCII letters only, so no byte of a multi-byte character
+// (nor an invalid byte) is ever changed or matched across cases.
+TEST(Text, AsciiCaseOnly) {
+  struct Case {
+    std::string a, b, lowerA;
+    bool equal;
+  } cases[] = {
+      {"Content-Length", "content-length", "content-length", true},
+      {"GZIP", "gzip", "gzip", true},
+      {"\u00c9a", "\u00e9a", "\u00c9a", false},  // not ASCII: stays, no match
+      {"\u212a", "k", "\u212a", false},          // Kelvin sign is not K here
+      {"A\xffZ", "a\xffz", "a\xffz", true},
+      {"ab", "abc", "ab", false},
+      {"", "", "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(asciiLower(c.a), c.lowerA) << c.a;
+    EXPECT_EQ(equalsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(equalsIgnoringAsciiCase(c.b, c.a), c.equal) << c.b << " vs " << c.a;
+  }
+}
+
 TEST(Text, RepairUTF8ReplacesEachBadByte) {
   struct Case {
     std::string in, want;
@@ -38,6 +60,11 @@ TEST(Text, RepairUTF8ReplacesEachBadByte) {
       {"\ufffd", "\ufffd"},
   };
   for (const auto& c : cases) EXPECT_EQ(repairUTF8(c.in), c.want);
+  // The one-step form reads a whole valid sequence, or one bad byte.
+  std::string out;
+  EXPECT_EQ(appendRepairedRune(out, "\u00e9x", 0), 2u);
+  EXPECT_EQ(appendRepairedRune(out, "\xe2\x82", 0), 1u);
+  EXPECT_EQ(out, "\u00e9\ufffd");
 }
 
 TEST(Text, FormatList) {

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "text.h"
+
 namespace {
 
 // What a percent-escape or a raw byte may stand for depends on the part of the
@@ -209,10 +211,7 @@ bool splitScheme(std::string_view raw, std::string& scheme, std::string_view& re
         *reason = "missing protocol scheme";
         return false;
       }
-      scheme.clear();
-      for (unsigned char s : raw.substr(0, i)) {
-        scheme += static_cast<char>(s >= 'A' && s <= 'Z' ? s + ('a' - 'A') : s);
-      }
+      scheme = asciiLower(raw.substr(0, i));
       rest = raw.substr(i + 1);
       return true;
     }
@@ -389,4 +388,26 @@ std::string redactURL(std::string_view raw) {
     u.RawQuery = encodeQuery(q);
   }
   return urlString(u);
+}
+
+HostPort splitHostPort(std::string_view text, HostPortForm form) {
+  if (form == HostPortForm::Authority) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return {text, {}};
+    size_t close = text.rfind(']');
+    if (close != std::string_view::npos && close > colon) return {text, {}};
+    return {text.substr(0, colon), text.substr(colon + 1)};
+  }
+  if (!text.empty() && text.front() == '[') {
+    size_t close = text.find(']');
+    if (close == std::string_view::npos) return {text, {}};
+    std::string_view port;
+    if (close + 1 < text.size() && text[close + 1] == ':') port = text.substr(close + 2);
+    return {text.substr(0, close + 1), port};
+  }
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) {
+    return {text, {}};
+  }
+  return {text.substr(0, colon), text.substr(colon + 1)};
 }

@@ -30,6 +30,25 @@ struct URL {
   std::string RawFragment;  // as written
 };
 
+// A "host[:port]" text cut in two: the host keeps the brackets of an IPv6
+// literal, and the port is "" when none is named.
+struct HostPort {
+  std::string_view Host;
+  std::string_view Port;
+};
+// The two texts that are cut this way are read by different rules, and the
+// rules differ only on texts that a parsed URL never holds.
+enum class HostPortForm {
+  // The host of a parsed URL: the port follows the last ":" unless a "]"
+  // comes after it.
+  Authority,
+  // A hand-written NO_PROXY entry: a bracketed host ends at its first "]" and a
+  // port follows only a ":" right after it; without brackets, a text with more
+  // than one ":" is a bare IPv6 literal and has no port.
+  ListEntry,
+};
+HostPort splitHostPort(std::string_view text, HostPortForm form);
+
 // Parses raw; a failure reads `parse "<redactURL(raw)>": <reason>`.
 Result<URL> parseURL(std::string_view raw);
 

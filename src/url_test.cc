@@ -197,4 +197,34 @@ TEST(RedactURL, HidesTokensAndPasswords) {
   }
 }
 
+// Both forms side by side: they agree on every host a parsed URL holds, and
+// differ on the texts below the line, which only a hand-written entry has.
+TEST(HostPort, SplitsAuthoritiesAndListEntries) {
+  struct Case {
+    const char* text;
+    const char *authorityHost, *authorityPort;
+    const char *entryHost, *entryPort;
+  } cases[] = {
+      {"example.com", "example.com", "", "example.com", ""},
+      {"example.com:8080", "example.com", "8080", "example.com", "8080"},
+      {"h:", "h", "", "h", ""},
+      {"[::1]", "[::1]", "", "[::1]", ""},
+      {"[::1]:631", "[::1]", "631", "[::1]", "631"},
+      {"", "", "", "", ""},
+      // ----
+      {"::1", ":", "1", "::1", ""},  // a bare IPv6 literal has no port
+      {"a:b:80", "a:b", "80", "a:b:80", ""},
+      {"[::1]x", "[::1]x", "", "[::1]", ""},
+      {"[::1", "[:", "1", "[::1", ""},
+  };
+  for (const auto& c : cases) {
+    HostPort a = splitHostPort(c.text, HostPortForm::Authority);
+    EXPECT_EQ(a.Host, c.authorityHost) << c.text;
+    EXPECT_EQ(a.Port, c.authorityPort) << c.text;
+    HostPort e = splitHostPort(c.text, HostPortForm::ListEntry);
+    EXPECT_EQ(e.Host, c.entryHost) << c.text;
+    EXPECT_EQ(e.Port, c.entryPort) << c.text;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,17 @@
+#include "startup.h"
+
+#include <utility>
+
+#include "log.h"
+#include "request.h"
+#include "settings.h"
+
+Config loadSettingsAndOpenLog() {
+  LoadedConfig loaded = loadConfig();
+  setupLogging(loaded.Cfg, loaded.CfgDir);
+  return std::move(loaded.Cfg);
+}
+
+void handleAndLogError(std::string_view raw, const Config& cfg) {
+  if (Status err = handleProtocol(raw, cfg)) logLine("error: %v", {err->message});
+}

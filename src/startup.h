@@ -1,0 +1,17 @@
+// The start shared by the two modes that handle links (one link from the
+// command line, or the listener's): the settings read once, the log opened
+// where they say, and each link's error written as its one log line. Nothing
+// here interprets a link or chooses a mode.
+#pragma once
+
+#include <string_view>
+
+#include "settings_record.h"
+
+// Reads the settings once and opens the log they name; a missing or broken
+// settings file gives the empty record and the default log, as always.
+Config loadSettingsAndOpenLog();
+
+// Handles one link; its error, if any, becomes the log line "error: <text>",
+// the only report a failed link gets.
+void handleAndLogError(std::string_view raw, const Config& cfg);
