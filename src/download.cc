@@ -21,6 +21,7 @@
 #include "http_status.h"
 #include "mark.h"
 #include "naming.h"
+#include "redact.h"
 #include "text.h"
 #include "url.h"
 

@@ -7,6 +7,7 @@
 #include "launcher.h"
 #include "log.h"
 #include "naming.h"
+#include "redact.h"
 #include "settings.h"
 #include "slicers.h"
 #include "text.h"

@@ -378,15 +378,3 @@ const std::string* firstValue(const Query& q, const std::string& key) {
   auto it = q.find(key);
   return it == q.end() || it->second.empty() ? nullptr : &it->second.front();
 }
-
-std::string redactURL(std::string_view raw) {
-  Result<URL> parsed = parseURL(raw);
-  if (!parsed.ok()) return "REDACTED";
-  URL& u = parsed.value;
-  Query q = parseQuery(u.RawQuery);
-  if (auto it = q.find("token"); it != q.end()) {
-    it->second = {"REDACTED"};
-    u.RawQuery = encodeQuery(q);
-  }
-  return urlString(u);
-}
