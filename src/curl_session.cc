@@ -3,6 +3,8 @@
 #define CURL_DISABLE_DEPRECATION 1
 #include "curl_session.h"
 
+#include "transfer.h"
+
 namespace {
 
 // libcurl's receive buffer; the body is written straight from it to the file.

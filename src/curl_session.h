@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "transfer.h"
+struct Transfer;
 
 // The kept-alive connections of one download, shared by the requests of its
 // redirect chain and closed when it ends. A connection left idle between two

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "curl_session.h"
@@ -16,6 +17,60 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
+
+// An error of the HTTP client, quoting the request's URL redacted and with
+// every secret the client was handed hidden from its message.
+Error clientError(const URL& current, std::string_view proxy, const std::string& reason) {
+  return wrapError("download", makeError("Get \"" + redactURL(current) +
+                                         "\": " + withoutSecrets(reason, proxy, current)));
+}
+
+// Why a request to current is never made; nothing when it may be.
+std::optional<std::string> refusal(const URL& current, Millis remaining) {
+  if (current.Scheme != "http" && current.Scheme != "https") {
+    return "unsupported protocol scheme \"" + current.Scheme + "\"";
+  }
+  if (current.Host.empty()) return "no Host in request URL";
+  if (remaining.count() <= 0) return "Operation timed out";
+  return std::nullopt;
+}
+
+RequestSetup setupFor(const URL& current, const std::optional<URL>& previous, Millis remaining,
+                      const ProxyEnv& proxyEnv, const DownloadOptions& options) {
+  RequestSetup setup;
+  // Handed to libcurl in the standard form (never the raw text) and with the
+  // real user information; only the redacted form is ever quoted.
+  setup.URL = urlStringWithSecrets(current);
+  if (previous) setup.Referer = refererFor(*previous, current);
+  std::string host, port;
+  splitHost(current.Host, host, port);
+  if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  setup.Proxy = proxyFor(proxyEnv, current.Scheme, host, port);
+  setup.Remaining = remaining;
+  setup.CABundle = options.CABundle;
+  return setup;
+}
+
+// The end of a request whose body went to the file: the file is closed
+// before anything else (closing results are not examined), then judged.
+Result<std::string> keptBody(Transfer& t, CURLcode rc, const std::string& reason,
+                             const URL& current) {
+  t.file.reset();
+  if (rc != CURLE_OK) return wrapError("save file", t.bodyError ? *t.bodyError : makeError(reason));
+  if (t.gzip) {
+    if (Status err = t.gzip->finish()) return wrapError("save file", *err);
+  }
+  markFromInternet(t.path, redactURL(current));
+  return success(std::move(t.path));
+}
+
+// Why a request that stored nothing and is not followed failed.
+std::string failureOf(const Transfer& t, CURLcode rc, const std::string& reason) {
+  if (t.stop == Transfer::Stop::ConnectTimeout) return "connect timeout";
+  if (t.stop == Transfer::Stop::HandshakeTimeout) return "TLS handshake timeout";
+  if (rc != CURLE_OK) return reason;
+  return "malformed HTTP response";
+}
 
 // The whole exchange: one request per link of the redirect chain, each judged
 // once it is over. Gives the path of the file made.
@@ -34,29 +89,15 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     if (dropConnections) pool.reset();
     dropConnections = false;
     if (!pool) pool.emplace();
-    RequestSetup setup;
-    auto clientError = [&](const std::string& reason) {
-      return wrapError("download", makeError("Get \"" + redactURL(current) + "\": " +
-                                             withoutSecrets(reason, setup.Proxy, current)));
-    };
-    if (current.Scheme != "http" && current.Scheme != "https") {
-      return clientError("unsupported protocol scheme \"" + current.Scheme + "\"");
+    Millis remaining = options.Overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
+    if (std::optional<std::string> refused = refusal(current, remaining)) {
+      return clientError(current, "", *refused);
     }
-    if (current.Host.empty()) return clientError("no Host in request URL");
-    setup.Remaining = options.Overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
-    if (setup.Remaining.count() <= 0) return clientError("Operation timed out");
-
     EasyHandle handle;
-    if (!pool->share || !handle.curl) return clientError(curl_easy_strerror(CURLE_FAILED_INIT));
-    // Handed to libcurl in the standard form (never the raw text) and with the
-    // real user information; only the redacted form is ever quoted.
-    setup.URL = urlStringWithSecrets(current);
-    if (previous) setup.Referer = refererFor(*previous, current);
-    std::string host, port;
-    splitHost(current.Host, host, port);
-    if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-    setup.Proxy = proxyFor(proxyEnv, current.Scheme, host, port);
-    setup.CABundle = options.CABundle;
+    if (!pool->share || !handle.curl) {
+      return clientError(current, "", curl_easy_strerror(CURLE_FAILED_INIT));
+    }
+    const RequestSetup setup = setupFor(current, previous, remaining, proxyEnv, options);
 
     Transfer t;
     t.curl = handle.curl;
@@ -68,46 +109,33 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     t.tunnel = t.tls && !setup.Proxy.empty();
     if (CURLcode rc = configure(handle, t, setup, pool->share)) {
       curl_easy_reset(handle.curl);
-      return clientError(curl_easy_strerror(rc));
+      return clientError(current, setup.Proxy, curl_easy_strerror(rc));
     }
     CURLcode rc = curl_easy_perform(handle.curl);
     std::string reason = rc == CURLE_OK ? "" : reasonOf(rc, handle);
     // The handle must keep no pointer into this frame once it returns.
     curl_easy_reset(handle.curl);
 
-    if (t.headerError) return clientError(*t.headerError);
+    if (t.headerError) return clientError(current, setup.Proxy, *t.headerError);
     if (t.createError) return wrapError("create file", *t.createError);
-    if (t.file.valid()) {
-      // The file is closed before the response; closing results are not examined.
-      t.file.reset();
-      if (rc != CURLE_OK) {
-        return wrapError("save file", t.bodyError ? *t.bodyError : makeError(reason));
-      }
-      if (t.gzip) {
-        if (Status err = t.gzip->finish()) return wrapError("save file", *err);
-      }
-      markFromInternet(t.path, redactURL(current));
-      return success(std::move(t.path));
+    if (t.file.valid()) return keptBody(t, rc, reason, current);
+    if (t.stop != Transfer::Stop::AtHeaders) {
+      return clientError(current, setup.Proxy, failureOf(t, rc, reason));
     }
-    if (t.stop == Transfer::Stop::AtHeaders) {
-      if (!isFollowedRedirect(t.status.Code) || !t.hasLocation) {
-        return makeError("download failed: " + t.status.Text);
-      }
-      if (++redirects >= kMaxRedirects) return clientError("stopped after 10 redirects");
-      // The redirect's body broke off before its limit.
-      if (rc != CURLE_OK && !t.redirectBodyCut) return clientError(reason);
-      // Cut mid-body, its connection is of no further use.
-      dropConnections = t.redirectBodyCut;
-      std::optional<URL> next = redirectTarget(current, t.location);
-      if (!next) return clientError("failed to parse Location header");
-      previous = std::move(current);
-      current = std::move(*next);
-      continue;
+    if (!isFollowedRedirect(t.status.Code) || !t.hasLocation) {
+      return makeError("download failed: " + t.status.Text);
     }
-    if (t.stop == Transfer::Stop::ConnectTimeout) return clientError("connect timeout");
-    if (t.stop == Transfer::Stop::HandshakeTimeout) return clientError("TLS handshake timeout");
-    if (rc != CURLE_OK) return clientError(reason);
-    return clientError("malformed HTTP response");
+    if (++redirects >= kMaxRedirects) {
+      return clientError(current, setup.Proxy, "stopped after 10 redirects");
+    }
+    // The redirect's body broke off before its limit.
+    if (rc != CURLE_OK && !t.redirectBodyCut) return clientError(current, setup.Proxy, reason);
+    // Cut mid-body, its connection is of no further use.
+    dropConnections = t.redirectBodyCut;
+    std::optional<URL> next = redirectTarget(current, t.location);
+    if (!next) return clientError(current, setup.Proxy, "failed to parse Location header");
+    previous = std::move(current);
+    current = std::move(*next);
   }
 }
 
