@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "redact.h"
 #include "url.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // The HTTP download of one open request, on libcurl: the final 2xx body streamed
-// into a new file. Every URL quoted in an error is redacted; nothing is logged.
+// into a new file, following redirects. This is the loop over the requests;
+// the callbacks are transfer.h's, the options curl_session.h's, the redirect
+// rules redirects.h's. Every URL quoted in an error is redacted; nothing is logged.
 #pragma once
 
 #include <chrono>
@@ -9,6 +11,7 @@
 
 #include "errors.h"
 #include "proxy.h"
+#include "url.h"
 
 // A redirect's body is read up to this many bytes and dropped; past that, its
 // connection is dropped and the Location followed all the same.
@@ -29,8 +32,13 @@ struct DownloadTarget {
 
 // Stores the body of downloadURL in a new file for target and gives that
 // file's path. Errors: "request: <cause>", "download: <cause>",
-// "download failed: <status text>", "create file: <cause>", "save file: <cause>" (the partial file stays).
+// "download failed: <status text>", "create file: <cause>", "save file: <cause>" (the partial file
+// stays).
 Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTarget& target);
+
+// The same for a URL already parsed, as a request parses its download URL once; the
+// errors are the same but for "request: <cause>", which only a text can give.
+Result<std::string> downloadFile(const URL& downloadURL, const DownloadTarget& target);
 
 // The limits and the trust of one download. The program always runs with the
 // defaults: no setting, variable or argument reaches these. Only tests call

@@ -6,34 +6,10 @@
 #include <utility>
 
 #include "log.h"
+#include "redact.h"
 #include "startup.h"
-#include "url.h"
 
 OpenURLCallback onOpenURLCallback;
-
-// redactURL, and in addition the token of a download URL carried in the
-// link's `url` parameter, which the log must not show either.
-std::string redactReceivedURL(const std::string& raw) {
-  Result<URL> parsed = parseURL(raw);
-  if (!parsed.ok()) return "REDACTED";
-  URL link = std::move(parsed.value);
-  Query q = parseQuery(link.RawQuery);
-  bool changed = false;
-  if (auto urls = q.find("url"); urls != q.end()) {
-    for (std::string& value : urls->second) {
-      std::string hidden = redactURL(value);
-      changed |= hidden != value;
-      value = std::move(hidden);
-    }
-  }
-  if (auto token = q.find("token"); token != q.end()) {
-    token->second = {"REDACTED"};
-    changed = true;
-  }
-  // Untouched, the query is written back as it stood, as redactURL does.
-  if (changed) link.RawQuery = encodeQuery(q);
-  return urlString(link);
-}
 
 void listenForAppleEventURLs(OpenURLCallback handle) {
   // Stored before the loop starts, so that no link can arrive ahead of it.

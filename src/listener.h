@@ -21,10 +21,6 @@ void runDefaultLaunch();
 // Stores handle as the link callback, then runs the event loop.
 void listenForAppleEventURLs(OpenURLCallback handle);
 
-// The received link as the log may show it: redactURL's form, with the links
-// in its `url` parameter redacted too. Never fails.
-std::string redactReceivedURL(const std::string& raw);
-
 // The C seam: these two are the only calls between the platform half and the
 // logic, with C linkage and C types, so the Objective-C++ half (and its stand-in
 // and lint build) needs no C++ type of the logic and the logic none of AppKit.

@@ -7,6 +7,7 @@
 #include "launcher.h"
 #include "log.h"
 #include "naming.h"
+#include "redact.h"
 #include "settings.h"
 #include "slicers.h"
 #include "text.h"
@@ -36,10 +37,9 @@ std::string firstTrimmed(const Query& q, const std::string& key) {
 
 // The last element of the download URL's decoded path: "." for an empty path,
 // "/" for a path of slashes only, "" when the URL does not parse.
-std::string nameFromURL(std::string_view downloadURL) {
-  Result<URL> parsed = parseURL(downloadURL);
-  if (!parsed.ok()) return "";
-  return std::string(baseName(parsed.value.Path));
+std::string nameFromURL(const Result<URL>& downloadURL) {
+  if (!downloadURL.ok()) return "";
+  return std::string(baseName(downloadURL.value.Path));
 }
 
 }  // namespace
@@ -54,10 +54,14 @@ Status handleProtocol(std::string_view raw, const Config& cfg) {
   if (action != "open") return makeError("unsupported action: " + action);
 
   Query q = parseQuery(link.RawQuery);
-  std::string downloadURL = firstTrimmed(q, "url");
-  if (downloadURL.empty()) return makeError("missing url parameter");
-  if (!hasPrefix(downloadURL, "http://") && !hasPrefix(downloadURL, "https://")) {
-    return makeError("unsupported url: " + redactURL(downloadURL));
+  std::string downloadText = firstTrimmed(q, "url");
+  if (downloadText.empty()) return makeError("missing url parameter");
+  // Parsed once, here; a text that does not parse still names the file and
+  // reaches the log, and fails only where the download would start.
+  const Result<URL> downloadURL = parseURL(downloadText);
+  const std::string shownURL = redactURL(downloadURL);
+  if (!hasPrefix(downloadText, "http://") && !hasPrefix(downloadText, "https://")) {
+    return makeError("unsupported url: " + shownURL);
   }
 
   std::string requested = firstTrimmed(q, "filename");
@@ -65,16 +69,16 @@ Status handleProtocol(std::string_view raw, const Config& cfg) {
   std::string filename = sanitizeFilename(requested);
   std::string slicerID = toLower(firstTrimmed(q, "slicer"));
 
-  logLine("open request slicer=%s url=%s filename=%s",
-          {slicerID, redactURL(downloadURL), filename});
+  logLine("open request slicer=%s url=%s filename=%s", {slicerID, shownURL, filename});
 
   std::string downloadDir = resolveDownloadDir(cfg);
   if (Status err = mkdirAll(downloadDir, 0755)) return wrapError("create download dir", *err);
   std::string targetPath = uniquePath(downloadDir, filename);
 
+  if (!downloadURL.ok()) return wrapError("request", *downloadURL.error);
   // Another process may have made a file of that name meanwhile; the download
   // then keeps its body under another free name, the one opened below.
-  Result<std::string> stored = downloadFile(downloadURL, {targetPath, downloadDir, filename});
+  Result<std::string> stored = downloadFile(downloadURL.value, {targetPath, downloadDir, filename});
   if (!stored.ok()) return stored.error;
   targetPath = stored.value;
 

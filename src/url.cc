@@ -378,18 +378,6 @@ const std::string* firstValue(const Query& q, const std::string& key) {
   return it == q.end() || it->second.empty() ? nullptr : &it->second.front();
 }
 
-std::string redactURL(std::string_view raw) {
-  Result<URL> parsed = parseURL(raw);
-  if (!parsed.ok()) return "REDACTED";
-  URL& u = parsed.value;
-  Query q = parseQuery(u.RawQuery);
-  if (auto it = q.find("token"); it != q.end()) {
-    it->second = {"REDACTED"};
-    u.RawQuery = encodeQuery(q);
-  }
-  return urlString(u);
-}
-
 HostPort splitHostPort(std::string_view text, HostPortForm form) {
   if (form == HostPortForm::Authority) {
     size_t colon = text.rfind(':');

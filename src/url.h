@@ -1,5 +1,5 @@
 // The link syntax of the program: URL parsing by the generic syntax, query
-// parsing and encoding, the standard text form and redaction for the log.
+// parsing and encoding, and the standard text form (redaction is redact.h's).
 // Written here rather than taken from a URL library so that what is accepted and
 // what is logged follow the program's own rules, not WHATWG or RFC normalisation.
 #pragma once
@@ -72,7 +72,3 @@ std::string encodeQuery(const Query& q);
 
 // The first value of key, or nullptr when the key is absent.
 const std::string* firstValue(const Query& q, const std::string& key);
-
-// The URL fit for the log: `token` values and any password read "REDACTED";
-// a text that cannot be parsed gives "REDACTED". Never fails.
-std::string redactURL(std::string_view raw);

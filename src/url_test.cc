@@ -173,30 +173,6 @@ TEST(Query, FirstValueCountsEvenWhenEmpty) {
   EXPECT_EQ(firstValue(q, "slicer"), nullptr);
 }
 
-TEST(RedactURL, HidesTokensAndPasswords) {
-  const struct {
-    const char* name;
-    const char* raw;
-    const char* want;
-  } cases[] = {
-      {"no token unchanged", "https://h/a.stl?x=1&b=%20", "https://h/a.stl?x=1&b=%20"},
-      {"scheme case only", "HTTPS://h/a", "https://h/a"},
-      {"token hidden, query re-encoded", "https://h/m.3mf?b=1&token=abc&a=x%20y",
-       "https://h/m.3mf?a=x+y&b=1&token=REDACTED"},
-      {"empty token", "http://h/?token=", "http://h/?token=REDACTED"},
-      {"two tokens become one", "http://h/?token=a&token=b", "http://h/?token=REDACTED"},
-      {"Token is another key", "http://h/?Token=a", "http://h/?Token=a"},
-      {"password hidden", "http://me:pw@h/", "http://me:REDACTED@h/"},
-      {"both", "http://me:pw@h/?token=t", "http://me:REDACTED@h/?token=REDACTED"},
-      {"unparsable", "http://h/%zz?token=secret", "REDACTED"},
-      {"token in the fragment is not a query", "http://h/#token=a", "http://h/#token=a"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(redactURL(c.raw), c.want);
-  }
-}
-
 // Both forms side by side: they agree on every host a parsed URL holds, and
 // differ on the texts below the line, which only a hand-written entry has.
 TEST(HostPort, SplitsAuthoritiesAndListEntries) {

@@ -1,0 +1,204 @@
+#include "transfer.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "content_length.h"
+#include "file_paths.h"
+#include "naming.h"
+#include "redirects.h"
+#include "text.h"
+
+namespace {
+
+using Clock = Transfer::Clock;
+
+std::string_view trimField(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+struct CreatedFile {
+  UniqueFd fd;
+  std::string path;
+};
+
+// O_EXCL and O_NOFOLLOW: a name taken since it was chosen, or a link planted
+// there, is never written through. Another process that chose the same free
+// name may have made it first; the next free name is taken then, passing over
+// each one found taken, so that every download keeps its own file.
+Result<CreatedFile> createTargetFile(const DownloadTarget& target) {
+  std::set<std::string> taken;
+  std::string path = target.Path;
+  for (int retries = 0;; ++retries) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return success(CreatedFile{UniqueFd(fd), path});
+    int err = errno;
+    if (err != EEXIST || retries == kNameRetries) {
+      return fsError("open", path, err);
+    }
+    taken.insert(path);
+    path = uniquePathSkipping(target.Dir, target.Name, taken);
+  }
+}
+
+bool tunnelOpen(CURL* curl) {
+  long code = 0;
+  return curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &code) == CURLE_OK && code / 100 == 2;
+}
+
+bool anySocketConnected(const Transfer& t) {
+  for (int fd : t.sockets) {
+    sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Returning anything but the block's size stops the transfer: the body of an
+// error status is never read, and a file that cannot be made ends the exchange
+// before any body byte.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  if (t->headersDone) return n;  // trailers of a chunked body
+  if (hasPrefix(line, "HTTP/")) {
+    t->status = parseStatusLine(line);
+    t->hasLocation = false;
+    t->location.clear();
+    t->contentEncoding.reset();
+    t->contentLength.reset();
+    return n;
+  }
+  std::string_view bare = trimField(line);
+  if (!bare.empty()) {
+    size_t colon = bare.find(':');
+    if (colon == std::string_view::npos) return n;
+    std::string_view name = trimField(bare.substr(0, colon));
+    std::string_view value = trimField(bare.substr(colon + 1));
+    if (equalsIgnoringAsciiCase(name, "Location") && !value.empty()) {
+      t->hasLocation = true;
+      t->location = std::string(value);
+    }
+    if (equalsIgnoringAsciiCase(name, "Content-Encoding") && !t->contentEncoding) {
+      t->contentEncoding = std::string(value);
+    }
+    // libcurl drops a length it cannot hold and reads until the close, taking
+    // a cut-off body for a whole one. Interim 1xx blocks carry no body.
+    if (equalsIgnoringAsciiCase(name, "Content-Length") && t->status.Code >= 200) {
+      if (Status err = addContentLength(value, t->contentLength)) {
+        t->headerError = err->message;
+        return 0;
+      }
+    }
+    return n;
+  }
+  // The blank line that ends a header block; 1xx blocks are interim.
+  if (t->status.Code == 0) return n;
+  if (t->status.Code < 200) {
+    t->status = StatusLine{};
+    return n;
+  }
+  t->headersDone = true;
+  if (t->status.Code > 299) {
+    t->stop = Transfer::Stop::AtHeaders;
+    if (isFollowedRedirect(t->status.Code) && t->hasLocation) {
+      t->redirect = true;
+      return n;
+    }
+    return 0;
+  }
+  Result<CreatedFile> file = createTargetFile(*t->target);
+  if (!file.ok()) {
+    t->createError = std::move(file.error);
+    return 0;
+  }
+  t->file = std::move(file.value.fd);
+  t->path = std::move(file.value.path);
+  if (t->contentEncoding && equalsIgnoringAsciiCase(*t->contentEncoding, "gzip"))
+    t->gzip = std::make_unique<GzipDecoder>();
+  return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  // A redirect's body is read and dropped, so that its connection stays
+  // usable; a longer one, endless perhaps, is cut and its connection dropped.
+  if (t->redirect) {
+    t->redirectBody += n;
+    if (t->redirectBody <= kRedirectBodyLimit) return n;
+    t->redirectBodyCut = true;
+    return 0;
+  }
+  if (!t->file.valid()) return 0;
+  const int fd = t->file.get();
+  std::string_view piece(data, n);
+  Status err;
+  if (t->gzip) {
+    err = t->gzip->feed(
+        piece, [t, fd](std::string_view decoded) { return writeAll(fd, decoded, t->path); });
+  } else {
+    err = writeAll(fd, piece, t->path);
+  }
+  if (err) {
+    t->bodyError = std::move(err);
+    return 0;
+  }
+  return n;
+}
+
+// The program opens the sockets itself so that no descriptor reaches a started
+// program, and so that the progress callback can see when TCP has connected:
+// libcurl reports no connect time until the TLS handshake is over as well.
+curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(user);
+  int fd = socket(address->family, address->socktype, address->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (purpose == CURLSOCKTYPE_IPCXN) t->sockets.push_back(fd);
+  return fd;
+}
+
+// Times name lookup with TCP connect, and the TLS handshake, which libcurl
+// cannot limit apart. Once the request has gone out, the connection phase is
+// over (a reused connection opens no socket at all).
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->status.Code != 0 || t->headersDone) return 0;
+  double pretransfer = 0;
+  curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME, &pretransfer);
+  if (pretransfer > 0) return 0;
+  Clock::time_point now = Clock::now();
+  // Through a proxy, the connection stands once the tunnel is open: the wait
+  // for the proxy's answer to CONNECT belongs to the connect limit, and only
+  // then does the handshake begin.
+  if (!t->tcpConnected && anySocketConnected(*t) && (!t->tunnel || tunnelOpen(t->curl))) {
+    t->tcpConnected = now;
+  }
+  if (!t->tcpConnected) {
+    if (now - t->start > t->connectLimit) {
+      t->stop = Transfer::Stop::ConnectTimeout;
+      return 1;
+    }
+    return 0;
+  }
+  if (t->tls && now - *t->tcpConnected > t->handshakeLimit) {
+    t->stop = Transfer::Stop::HandshakeTimeout;
+    return 1;
+  }
+  return 0;
+}

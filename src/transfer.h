@@ -1,0 +1,63 @@
+// One request of a download as libcurl's callbacks see it: the header blocks
+// read as they arrive, the body written to the target file (gzip decoded), the
+// sockets opened by the program, and the connect and handshake timed apart.
+// The callbacks only record what they find in the Transfer; they set no option,
+// and what the download does next is decided after the request, not here.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "download.h"
+#include "errors.h"
+#include "gzip.h"
+#include "http_status.h"
+#include "unique_fd.h"
+
+struct Transfer {
+  using Clock = std::chrono::steady_clock;
+
+  CURL* curl = nullptr;
+  const DownloadTarget* target = nullptr;
+  std::string path;  // the file made for the body
+  Clock::time_point start;
+  std::chrono::milliseconds connectLimit{0};
+  std::chrono::milliseconds handshakeLimit{0};
+  bool tls = false;
+  bool throughDir = false;  // the certificates are verified through a CA folder
+
+  StatusLine status;  // of the header block being read
+  bool hasLocation = false;
+  std::string location;  // the Location value as sent
+  bool tunnel = false;   // https through a proxy: a CONNECT comes before the handshake
+  std::optional<std::string> contentEncoding;  // the first Content-Encoding field
+  std::optional<int64_t> contentLength;        // of the header block being read
+  std::optional<std::string> headerError;      // why the response is refused
+  bool headersDone = false;                    // the final, non-1xx header block is complete
+  bool redirect = false;                       // the final block is a redirect to follow
+  size_t redirectBody = 0;                     // bytes of the redirect's body read
+  bool redirectBodyCut = false;                // it went past kRedirectBodyLimit
+  std::vector<int> sockets;                    // opened for this request, to see the TCP connect
+  std::optional<Clock::time_point> tcpConnected;
+
+  UniqueFd file;  // the target file, open once a 2xx response's headers are complete
+  std::unique_ptr<GzipDecoder> gzip;
+  std::optional<Error> createError;
+  std::optional<Error> bodyError;
+
+  enum class Stop { None, AtHeaders, ConnectTimeout, HandshakeTimeout };
+  Stop stop = Stop::None;
+};
+
+// libcurl's callbacks, each given the Transfer as its user pointer.
+size_t onHeader(char* data, size_t size, size_t count, void* user);
+size_t onBody(char* data, size_t size, size_t count, void* user);
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address);
