@@ -14,8 +14,8 @@ struct CATrust {
 
 // The system's trust: the folder libcurl was built with, when it holds
 // subject-hash links; on macOS no folder, the system's own trust settings.
-// One definition per platform, alone in its file, so that the tests' build of
-// the program can link its own in its place.
+// One definition per platform. A download uses it unless its options name a
+// trust of their own, as only tests do.
 CATrust systemCATrust();
 
 // Whether name reads like OpenSSL's subject-hash link: eight hexadecimal digits,

@@ -1,7 +1,6 @@
 // The system's trust off macOS: the folder and the bundle that libcurl was built
 // with. The folder is used only when it holds subject-hash links, since OpenSSL
-// finds nothing in a folder without them. Kept alone in its file so that a test
-// build can supply its own definition at link time.
+// finds nothing in a folder without them.
 #include <curl/curl.h>
 
 #include "ca_trust.h"

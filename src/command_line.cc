@@ -32,7 +32,7 @@ void runInstallAndReport(const InstallOptions& install) {
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv, const InstallOptions& install) {
+int runCommandLine(int argc, char** argv, const ProgramOptions& options) {
   // A closed standard output or a file-size limit must surface as a failed
   // write, never end the process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -41,17 +41,17 @@ int runCommandLine(int argc, char** argv, const InstallOptions& install) {
   const EntryChoice choice = chooseEntryMode(argc, argv);
   switch (choice.Mode) {
     case EntryMode::Listener:
-      runDefaultLaunch();
+      runDefaultLaunch(options.Download);
       return 0;
     case EntryMode::Usage:
       printUsage();
       return 0;
     case EntryMode::Install:
-      runInstallAndReport(install);
+      runInstallAndReport(options.Install);
       return 0;
     case EntryMode::OpenRequest:
       break;
   }
-  handleAndLogError(choice.Arg, loadSettingsAndOpenLog());
+  handleAndLogError(choice.Arg, loadSettingsAndOpenLog(), options.Download);
   endCommandLineRun(0);
 }

@@ -2,8 +2,16 @@
 // argument), help, the self-installer, or one link. Gives the exit status.
 #pragma once
 
+#include "download.h"
 #include "install.h"
 
-// Runs the mode argv asks for; install is what the self-installer runs, so an
-// entry point other than the product's can pass a registration tool of its own.
-int runCommandLine(int argc, char** argv, const InstallOptions& install);
+// What the modes run with besides the command line: the product's entry passes
+// the system's registration tool and the default download options; only the
+// tests' build of the program passes a tool or a trust of its own.
+struct ProgramOptions {
+  InstallOptions Install;
+  DownloadOptions Download;
+};
+
+// Runs the mode argv asks for.
+int runCommandLine(int argc, char** argv, const ProgramOptions& options);

@@ -179,8 +179,9 @@ Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTar
   return downloadFileWith(downloadURL, target, DownloadOptions{});
 }
 
-Result<std::string> downloadFile(const URL& downloadURL, const DownloadTarget& target) {
-  return fetch(downloadURL, target, DownloadOptions{});
+Result<std::string> downloadFileWith(const URL& downloadURL, const DownloadTarget& target,
+                                     const DownloadOptions& options) {
+  return fetch(downloadURL, target, options);
 }
 
 Result<std::string> downloadFileWith(std::string_view downloadURL, const DownloadTarget& target,

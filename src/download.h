@@ -36,14 +36,10 @@ struct DownloadTarget {
 // stays).
 Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTarget& target);
 
-// The same for a URL already parsed, as a request parses its download URL once; the
-// errors are the same but for "request: <cause>", which only a text can give.
-Result<std::string> downloadFile(const URL& downloadURL, const DownloadTarget& target);
-
-// The limits and the trust of one download. The program always runs with the
-// defaults: no setting, variable or argument reaches these. Only tests call
-// downloadFileWith, to shorten the limits or to trust a CA of their own (with
-// caDir, a hop that the folder fails is tried once more with caBundle).
+// The limits and the trust of one download. The product always runs with the
+// defaults: no setting, variable or argument reaches these. Only tests pass
+// others, to shorten the limits or to trust a CA of their own (with CADir, a
+// hop that the folder fails is tried once more with CABundle).
 struct DownloadOptions {
   std::chrono::milliseconds Overall{300000};   // from the first request to the body's end
   std::chrono::milliseconds Connect{30000};    // name lookup and TCP, per connection
@@ -54,4 +50,9 @@ struct DownloadOptions {
 };
 
 Result<std::string> downloadFileWith(std::string_view downloadURL, const DownloadTarget& target,
+                                     const DownloadOptions& options);
+
+// The same for a URL already parsed, as a request parses its download URL once; the
+// errors are the same but for "request: <cause>", which only a text can give.
+Result<std::string> downloadFileWith(const URL& downloadURL, const DownloadTarget& target,
                                      const DownloadOptions& options);

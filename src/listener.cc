@@ -17,11 +17,12 @@ void listenForAppleEventURLs(OpenURLCallback handle) {
   RunURLListener();
 }
 
-void runDefaultLaunch() {
+void runDefaultLaunch(const DownloadOptions& download) {
   // Settings are read once per process: a running listener keeps them until
   // it is started again.
-  listenForAppleEventURLs(
-      [cfg = loadSettingsAndOpenLog()](const std::string& raw) { handleAndLogError(raw, cfg); });
+  listenForAppleEventURLs([cfg = loadSettingsAndOpenLog(), download](const std::string& raw) {
+    handleAndLogError(raw, cfg, download);
+  });
 }
 
 extern "C" void goHandleOpenURL(const char* cURL) {

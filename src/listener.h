@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "download.h"
+
 using OpenURLCallback = std::function<void(const std::string&)>;
 
 // The link callback: empty at start, filled once before the event loop runs and
@@ -14,8 +16,9 @@ extern OpenURLCallback onOpenURLCallback;
 
 // The program's mode without arguments, as the system starts it for a link.
 // Loads the settings and the log once, then runs the event loop until the
-// process is ended.
-void runDefaultLaunch();
+// process is ended. download is what every link's download runs with: the
+// product passes the defaults, only a test build of the program others.
+void runDefaultLaunch(const DownloadOptions& download = {});
 
 // The entry of the event loop from the C++ side, whatever the platform.
 // Stores handle as the link callback, then runs the event loop.

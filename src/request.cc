@@ -44,7 +44,7 @@ std::string nameFromURL(const Result<URL>& downloadURL) {
 
 }  // namespace
 
-Status handleProtocol(std::string_view raw, const Config& cfg) {
+Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOptions& download) {
   Result<URL> parsed = parseURL(raw);
   if (!parsed.ok()) return wrapError("parse url", *parsed.error);
   const URL& link = parsed.value;
@@ -78,7 +78,8 @@ Status handleProtocol(std::string_view raw, const Config& cfg) {
   if (!downloadURL.ok()) return wrapError("request", *downloadURL.error);
   // Another process may have made a file of that name meanwhile; the download
   // then keeps its body under another free name, the one opened below.
-  Result<std::string> stored = downloadFile(downloadURL.value, {targetPath, downloadDir, filename});
+  Result<std::string> stored =
+      downloadFileWith(downloadURL.value, {targetPath, downloadDir, filename}, download);
   if (!stored.ok()) return stored.error;
   targetPath = stored.value;
 

@@ -4,10 +4,13 @@
 
 #include <string_view>
 
+#include "download.h"
 #include "errors.h"
 #include "settings_record.h"
 
 // Checks the link, logs the request, downloads the file under a free name in
 // the download folder and hands it to the slicer or the default application.
-// Gives the error of the first failing step.
-Status handleProtocol(std::string_view raw, const Config& cfg);
+// Gives the error of the first failing step. The product passes the default
+// download options; only tests pass others.
+Status handleProtocol(std::string_view raw, const Config& cfg,
+                      const DownloadOptions& download = {});

@@ -12,6 +12,6 @@ Config loadSettingsAndOpenLog() {
   return std::move(loaded.Cfg);
 }
 
-void handleAndLogError(std::string_view raw, const Config& cfg) {
-  if (Status err = handleProtocol(raw, cfg)) logLine("error: %v", {err->message});
+void handleAndLogError(std::string_view raw, const Config& cfg, const DownloadOptions& download) {
+  if (Status err = handleProtocol(raw, cfg, download)) logLine("error: %v", {err->message});
 }

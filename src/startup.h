@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "download.h"
 #include "settings_record.h"
 
 // Reads the settings once and opens the log they name; a missing or broken
@@ -14,4 +15,4 @@ Config loadSettingsAndOpenLog();
 
 // Handles one link; its error, if any, becomes the log line "error: <text>",
 // the only report a failed link gets.
-void handleAndLogError(std::string_view raw, const Config& cfg);
+void handleAndLogError(std::string_view raw, const Config& cfg, const DownloadOptions& download);

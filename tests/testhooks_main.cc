@@ -1,7 +1,10 @@
-// corvalith-bridge-testhooks: the program for the install tests. The same
-// command line as the product, with the registration tool taken from
-// CORVALITH_TEST_LSREGISTER when set, so a test can watch the step with a fake
-// tool. Only this entry reads the variable; the product's main has no way in.
+// corvalith-bridge-testhooks: the program for the install tests and the https
+// end-to-end runs. The same command line as the product, with what a test may
+// change taken from the environment: the registration tool from
+// CORVALITH_TEST_LSREGISTER, so a test can watch the step with a fake tool, and
+// the trust from CORVALITH_TEST_CA_DIR and CORVALITH_TEST_CA_FILE, so a run can
+// trust a test CA without touching the system's trust store. Only this entry
+// reads these variables; the product's main has no way in.
 #include <cstdlib>
 #include <string>
 
@@ -9,7 +12,10 @@
 #include "install.h"
 
 int main(int argc, char** argv) {
+  ProgramOptions options;
   const char* fake = std::getenv("CORVALITH_TEST_LSREGISTER");
-  InstallOptions install{.RegistrationTool = fake ? fake : std::string(kRegistrationTool)};
-  return runCommandLine(argc, argv, install);
+  options.Install.RegistrationTool = fake ? fake : std::string(kRegistrationTool);
+  if (const char* dir = std::getenv("CORVALITH_TEST_CA_DIR")) options.Download.CADir = dir;
+  if (const char* file = std::getenv("CORVALITH_TEST_CA_FILE")) options.Download.CABundle = file;
+  return runCommandLine(argc, argv, options);
 }
