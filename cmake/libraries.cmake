@@ -4,6 +4,7 @@
 #   corvalith_zlib      zlib
 #   corvalith_utf8proc  utf8proc
 #   corvalith_openssl   OpenSSL, for the tests' TLS server and the benchmarks
+#   corvalith_isal      ISA-L, when CORVALITH_GZIP_IS_ISAL is set (see below)
 # and CORVALITH_CURL_IS_STATIC, set when libcurl is the one built here.
 #
 # Off macOS a link is one short process that would spend most of its life
@@ -185,4 +186,75 @@ if(utf8proc_archive)
 else()
   target_link_libraries(corvalith_utf8proc INTERFACE PkgConfig::UTF8PROC)
   set(CORVALITH_UTF8PROC_IS_STATIC OFF)
+endif()
+
+# ISA-L's inflate for gzip bodies, off macOS: it decodes them several times
+# faster than zlib, which bounds a gzip download's throughput. Debian ships no
+# static library of it, so, like libcurl, Debian's own source package is
+# fetched into the build folder once and built there (its assembly needs nasm
+# on x86_64; the build takes a few seconds), so only the C library stays
+# shared. Where it cannot be built, the build says so and gzip bodies are
+# decoded with zlib, as they always are on macOS.
+set(corvalith_isal_default ON)
+if(APPLE)
+  set(corvalith_isal_default OFF)
+endif()
+option(CORVALITH_ISAL "Decode gzip bodies with ISA-L, built from Debian's source (not on macOS)"
+  ${corvalith_isal_default})
+set(CORVALITH_GZIP_IS_ISAL OFF)
+if(CORVALITH_ISAL AND APPLE)
+  message(STATUS "CORVALITH_ISAL has no effect on macOS: gzip bodies are decoded with zlib")
+elseif(CORVALITH_ISAL)
+  set(isal_why "")
+  find_program(CORVALITH_MAKE NAMES make gmake)
+  if(NOT CORVALITH_MAKE)
+    set(isal_why "make is missing")
+  endif()
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    find_program(CORVALITH_NASM nasm)
+    if(NOT CORVALITH_NASM)
+      set(isal_why "nasm is missing")
+    endif()
+  endif()
+  find_program(CORVALITH_DPKG_SOURCE dpkg-source)
+  if(NOT isal_why AND NOT CORVALITH_DPKG_SOURCE)
+    set(isal_why "dpkg-source (dpkg-dev) is missing")
+  endif()
+  set(isal_root ${CMAKE_BINARY_DIR}/isal-source)
+  if(NOT isal_why)
+    message(STATUS "Fetching Debian's source package libisal")
+    execute_process(
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/debian-source libisal ${isal_root}
+      OUTPUT_VARIABLE isal_source ERROR_VARIABLE isal_err RESULT_VARIABLE rc)
+    string(STRIP "${isal_source}" isal_source)
+    string(REGEX REPLACE ".*\n" "" isal_source "${isal_source}")
+    if(NOT rc EQUAL 0 OR NOT EXISTS ${isal_source}/include/igzip_lib.h)
+      string(STRIP "${isal_err}" isal_err)
+      string(REGEX REPLACE ".*\n" "" isal_err "${isal_err}")
+      set(isal_why "the source package could not be had (${isal_err})")
+    endif()
+  endif()
+  if(isal_why)
+    message(WARNING "Not building ISA-L: ${isal_why}. Decoding gzip bodies with zlib.")
+  else()
+    # Its own makefile builds in the source folder, which is in the build folder.
+    set(isal_archive ${isal_source}/bin/isa-l.a)
+    ExternalProject_Add(corvalith_isal_build
+      SOURCE_DIR ${isal_source}
+      BUILD_IN_SOURCE ON
+      CONFIGURE_COMMAND ""
+      BUILD_COMMAND ${CORVALITH_MAKE} -f Makefile.unx lib CC=${CMAKE_C_COMPILER}
+        "CFLAGS_=-Wall -fPIC -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+      INSTALL_COMMAND ""
+      BUILD_BYPRODUCTS ${isal_archive})
+    add_library(corvalith_isal INTERFACE)
+    # Its headers are reached as <isa-l/...>, as from an installed copy.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/isal-include)
+    file(CREATE_LINK ${isal_source}/include ${CMAKE_BINARY_DIR}/isal-include/isa-l SYMBOLIC)
+    target_include_directories(corvalith_isal SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/isal-include)
+    target_link_libraries(corvalith_isal INTERFACE ${isal_archive})
+    add_dependencies(corvalith_isal corvalith_isal_build)
+    set(CORVALITH_GZIP_IS_ISAL ON)
+    message(STATUS "ISA-L from ${isal_source}, linked statically, decodes gzip bodies")
+  endif()
 endif()

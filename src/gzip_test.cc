@@ -74,3 +74,46 @@ TEST(GzipDecoder, SinkErrorStopsDecoding) {
   EXPECT_EQ(err->message, "write /x: No space left on device");
   EXPECT_EQ(calls, 1);
 }
+
+// The optional header fields are skipped wherever the pieces cut them, and the
+// header is checked as zlib checks it, whichever library inflates.
+TEST(GzipDecoder, ReadsEveryHeaderField) {
+  std::string body = gzipBytes("vertex 1 2 3").substr(10);
+  auto member = [&body](unsigned char flags, std::string fields, bool goodCrc) {
+    std::string header = std::string("\x1f\x8b\x08", 3) + static_cast<char>(flags) +
+                         std::string("\0\0\0\0\0\xff", 6) + fields;
+    if (flags & 0x02) {
+      uLong crc =
+          crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size()));
+      if (!goodCrc) crc ^= 1;
+      header += static_cast<char>(crc & 0xff);
+      header += static_cast<char>((crc >> 8) & 0xff);
+    }
+    return header + body;
+  };
+  std::string extra = std::string("\x05\0", 2) + std::string("AB\x01\0z", 5);
+  std::string all = extra + std::string("cube.stl\0", 9) + std::string("a comment\0", 10);
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+    std::string error;
+  } cases[] = {
+      {"every field", member(0x1e, all, true), "vertex 1 2 3", ""},
+      {"empty extra field", member(0x04, std::string("\0\0", 2), false), "vertex 1 2 3", ""},
+      {"name only", member(0x08, std::string("a\0", 2), false), "vertex 1 2 3", ""},
+      {"wrong header crc", member(0x1e, all, false), "", "gzip: header crc mismatch"},
+      {"reserved flag", member(0x20, "", false), "", "gzip: unknown header flags set"},
+      {"not deflate", std::string("\x1f\x8b\x07\0", 4) + body, "", "gzip: invalid header"},
+      {"cut inside the name", member(0x08, "cube", false).substr(0, 13), "", "unexpected EOF"},
+      {"method not yet known", std::string("\x1f\x8b\x07", 3), "", "unexpected EOF"},
+      {"second member's magic cut", gzipBytes("a") + "\x1f", "a", "unexpected EOF"},
+  };
+  for (const auto& c : cases) {
+    for (size_t step : {size_t{1}, size_t{2}, size_t{5}, size_t{4096}}) {
+      auto [out, err] = decode(c.input, step);
+      EXPECT_EQ(err, c.error) << c.name << " step " << step;
+      EXPECT_EQ(out, c.output) << c.name << " step " << step;
+    }
+  }
+}

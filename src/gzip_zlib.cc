@@ -1,6 +1,18 @@
+// GzipDecoder with zlib's inflate: the decoder on macOS, whose system zlib it
+// uses, and wherever ISA-L is not built in.
+#include <zlib.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
 #include "gzip.h"
 
-#include <string>
+struct GzipState {
+  z_stream zs{};
+  ~GzipState() { inflateEnd(&zs); }
+};
 
 namespace {
 
@@ -23,18 +35,18 @@ Error gzipError(const z_stream& zs, int rc) {
 }  // namespace
 
 GzipDecoder::GzipDecoder() {
+  std::unique_ptr<GzipState> s(new (std::nothrow) GzipState);
   // 16 + MAX_WBITS: the gzip wrapper only, no zlib or raw deflate streams.
-  ready = inflateInit2(&zs, 16 + MAX_WBITS) == Z_OK;
+  if (s && inflateInit2(&s->zs, 16 + MAX_WBITS) == Z_OK) state = std::move(s);
 }
 
-GzipDecoder::~GzipDecoder() {
-  if (ready) inflateEnd(&zs);
-}
+GzipDecoder::~GzipDecoder() = default;
 
 Status GzipDecoder::feed(std::string_view input, const GzipSink& sink) {
-  if (!ready) return makeError("gzip: out of memory");
+  if (!state) return makeError("gzip: out of memory");
   if (failed) return makeError("gzip: invalid state");
   if (input.empty()) return std::nullopt;
+  z_stream& zs = state->zs;
   static thread_local unsigned char out[kOutSize];
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
   zs.avail_in = static_cast<uInt>(input.size());
