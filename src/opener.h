@@ -20,7 +20,8 @@ struct ProgramCall {
 ProgramCall defaultOpenCall(const std::string& file);
 
 // The call for a slicer command that the platform starts through its own
-// launcher, or nothing when cmd is an ordinary program.
+// launcher (on freedesktop a desktop entry, whose Exec line decides the
+// arguments), or nothing when cmd is an ordinary program.
 std::optional<ProgramCall> platformLaunchCall(std::string_view cmd,
                                               const std::vector<std::string>& args,
                                               const std::string& file);

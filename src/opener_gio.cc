@@ -1,9 +1,11 @@
 // Opening on Linux desktops through GIO's command-line tool, the reference
 // implementation of default applications, desktop-entry Exec lines and their
 // field codes, so that no desktop library is linked: `gio open file`, and a
-// command naming a desktop entry as `gio launch entry file args...`. Where GIO
-// is missing, xdg-open opens the file in the default application instead (it
-// cannot start a given entry).
+// command naming a desktop entry as `gio launch entry file`. The entry's Exec
+// line holds the program's own arguments: gio would read configured ones as
+// its options or as more files, so they are not passed. Where GIO is missing,
+// xdg-open opens the file in the default application instead (it cannot start
+// a given entry).
 #include "opener.h"
 
 #include "desktop_entries.h"
@@ -23,8 +25,7 @@ ProgramCall defaultOpenCall(const std::string& file) {
   return {"xdg-open", {file}};
 }
 
-std::optional<ProgramCall> platformLaunchCall(std::string_view cmd,
-                                              const std::vector<std::string>& args,
+std::optional<ProgramCall> platformLaunchCall(std::string_view cmd, const std::vector<std::string>&,
                                               const std::string& file) {
   if (!hasSuffix(toLower(cmd), ".desktop")) return std::nullopt;
   if (!haveGio()) return ProgramCall{"xdg-open", {file}};
@@ -33,7 +34,7 @@ std::optional<ProgramCall> platformLaunchCall(std::string_view cmd,
   if (entry.find('/') == std::string::npos) {
     if (std::string found = findDesktopEntry(entry); !found.empty()) entry = found;
   }
-  ProgramCall call{"gio", {"launch", entry, file}};
-  call.Args.insert(call.Args.end(), args.begin(), args.end());
-  return call;
+  // gio takes no "--": an entry path beginning with "-" is made "./-...".
+  if (entry[0] == '-') entry = "./" + entry;
+  return ProgramCall{"gio", {"launch", entry, file}};
 }

@@ -218,6 +218,42 @@ TEST(FreedesktopHandoff, DefaultApplication) {
   }
 }
 
+// Configured commands as on macOS, with probes for every program on PATH.
+TEST(FreedesktopHandoff, ConfiguredCommands) {
+  Served s;
+  struct Case {
+    const char* name;
+    std::string command;
+    Args onPath;
+    std::string program;
+    Args args;
+  } cases[] = {
+      {"bundle through open -a",
+       "/opt/My Slicer.app",
+       {"open", "gio"},
+       "open",
+       {"-a", "/opt/My Slicer.app", "FILE"}},
+      {"plain program", "slice", {"slice", "gio"}, "slice", {"FILE"}},
+      {"desktop entry without GIO: xdg-open", "/x/my.desktop", {"xdg-open"}, "xdg-open", {"FILE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop d;
+    for (const std::string& p : c.onPath) d.probe(d.bin + "/" + p);
+    RunOptions o = d.options();
+    o.env["CORVALITH_SLICER_FANCY"] = c.command;
+    RunResult r = runBridge({s.link("fancy")}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(logMessages(d.log()).back(), "launch slicer command=" + c.command + " args=[]");
+    ProbeRecord rec = waitProbeRecord(d.rec + "/" + c.program + ".rec");
+    ASSERT_TRUE(rec.found);
+    Args args;
+    for (const std::string& a : c.args)
+      args.push_back(a == "FILE" ? d.downloads() + "/part.stl" : a);
+    EXPECT_EQ(rec.args, args);
+  }
+}
+
 // Slicers found as desktop entries and started by the real `gio launch`.
 TEST(FreedesktopHandoff, SlicerThroughItsDesktopEntry) {
   const char* gio = "/usr/bin/gio";
@@ -274,6 +310,13 @@ TEST(FreedesktopHandoff, SlicerThroughItsDesktopEntry) {
        "HOME/applications/my-slicer.desktop",
        "mine",
        {"--flag", "FILE"}},
+      {"configured desktop id, found in the data folders",
+       "fancy",
+       {{"SYSTEM", "org.example.Mine.desktop", "PROBE/mine %f"}},
+       R"({"slicers":{"fancy":{"command":"org.example.Mine.desktop"}}})",
+       "org.example.Mine.desktop",
+       "mine",
+       {"FILE"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
