@@ -8,5 +8,7 @@
 #include <string_view>
 
 // The path of the first regular file named fileName ("<id>.desktop") in those
-// folders, in order, or "". A name holding "/" or NUL, or "." or "..", finds nothing.
+// folders, in order, or "" when there is none or that one is hidden
+// (Hidden=true) or names a TryExec program that is missing. A name holding "/"
+// or NUL, or "." or "..", finds nothing.
 std::string findDesktopEntry(std::string_view fileName);
