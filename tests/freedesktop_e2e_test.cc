@@ -391,4 +391,20 @@ TEST(FreedesktopHandoff, DownloadFolderFromUserDirs) {
   EXPECT_EQ(readFile(d.home + "/Stiahnuté/corvalith-bridge/part.stl"), s.model);
 }
 
+// Without an argument the program reads links from standard input, as on posix,
+// and writes the log to the state folder. It waits for more until it is ended.
+TEST(FreedesktopListener, NoArgumentReadsLinksFromStandardInput) {
+  Served s;
+  Desktop d;
+  d.probe(d.bin + "/gio");
+  RunOptions o = d.options();
+  o.input = s.link("") + "\n";
+  o.deadlineMs = 3000;
+  runBridge({}, o);
+  ProbeRecord rec = waitProbeRecord(d.rec + "/gio.rec", 0);
+  ASSERT_TRUE(rec.found);
+  EXPECT_EQ(rec.args, (Args{"open", d.downloads() + "/part.stl"}));
+  EXPECT_EQ(logMessages(d.log()).size(), 1u);
+}
+
 }  // namespace
