@@ -57,10 +57,13 @@ struct Desktop {
              {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
     return o;
   }
-  // A shell script on PATH that appends its arguments, one per line, to rec/<name>.
+  // A shell script on PATH that appends its arguments, one per line, to
+  // rec/<name>, after a pause: an installer that did not wait for it would be
+  // seen to have ended before the record was written.
   void recorder(const std::string& name) const {
-    makeExecutable(bin + "/" + name, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> '" + rec +
-                                         "/" + name + "'\n");
+    makeExecutable(bin + "/" + name,
+                   "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"$a\"; done >> '" + rec + "/" +
+                       name + "'\n");
   }
   void probe(const std::string& path) const {
     ASSERT_EQ(symlink(CORVALITH_LAUNCH_PROBE, path.c_str()), 0) << path;
