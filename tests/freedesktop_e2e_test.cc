@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -31,7 +30,7 @@ bool exists(const std::string& path) {
 }
 
 void makeDirs(const std::string& path) {
-  std::system(("mkdir -p '" + path + "'").c_str());
+  std::filesystem::create_directories(path);
 }
 
 // A home with XDG folders and a PATH folder of its own; no display, no bus.
@@ -392,6 +391,37 @@ TEST(FreedesktopHandoff, DownloadFolderFromUserDirs) {
   RunResult r = runBridge({s.link("")}, d.options());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(readFile(d.home + "/Stiahnuté/corvalith-bridge/part.stl"), s.model);
+}
+
+// The whole way a desktop takes a link, with GIO's real tools and a home whose
+// path needs quoting in Exec: --install registers the handler with `gio mime`,
+// `gio open <link>` starts the installed program through its entry, and that
+// program starts the slicer through the slicer's entry. (Not with a "%" in
+// the path: GLib 2.74 checks the program named in Exec before it undoes the
+// "%%", finds none and drops the entry.)
+TEST(FreedesktopInstall, GioStartsTheInstalledHandlerFromAQuotedPath) {
+  const char* gio = "/usr/bin/gio";
+  if (access(gio, X_OK) != 0) GTEST_SKIP() << "GIO's gio tool is not installed";
+  Served s;
+  Desktop d;
+  d.home = d.dir / "a b's \"home\"";
+  makeDirs(d.home);
+  ASSERT_EQ(symlink(gio, (d.bin + "/gio").c_str()), 0);
+  RunResult r = runBridge({"--install"}, d.options());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string apps = d.home + "/.local/share/applications";
+  d.probe(d.bin + "/slicer");
+  writeFile(apps + "/com.ultimaker.cura.desktop",
+            "[Desktop Entry]\nType=Application\nName=Cura\nExec=" + d.bin + "/slicer %F\n");
+
+  RunOptions o = d.options();
+  o.exe = gio;
+  r = runBridge({"open", s.link("cura")}, o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ProbeRecord rec = waitProbeRecord(d.rec + "/slicer.rec");
+  ASSERT_TRUE(rec.found) << r.err;
+  EXPECT_EQ(rec.args, Args{d.downloads() + "/part.stl"});
+  EXPECT_EQ(readFile(d.downloads() + "/part.stl"), s.model);
 }
 
 // Without an argument the program reads links from standard input, as on posix,
