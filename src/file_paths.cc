@@ -1,11 +1,14 @@
 #include "file_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "unique_fd.h"
 
 std::string cleanPath(std::string_view path) {
   if (path.empty()) return ".";
@@ -121,4 +124,23 @@ Status mkdirAll(const std::string& path, unsigned mode) {
 
 bool containsNul(std::string_view text) {
   return text.find('\0') != std::string_view::npos;
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.valid()) return std::nullopt;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string content;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    // The size is checked as read: the file may grow after fstat.
+    if (static_cast<size_t>(n) > limit - content.size()) return std::nullopt;
+    content.append(buf, static_cast<size_t>(n));
+  }
+  return content;
 }

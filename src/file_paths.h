@@ -2,6 +2,9 @@
 // file-system errors ("mkdir /x/y: Not a directory"). Cleaning touches no disk.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,3 +45,8 @@ Status writeAll(int fd, std::string_view data, std::string_view path);
 // one pass over the path, however many elements it has: a path the system
 // refuses as too long fails before anything is created.
 Status mkdirAll(const std::string& path, unsigned mode);
+
+// The whole content of a regular file of at most limit bytes, or nothing: a
+// missing file, another kind of file (a FIFO or device cannot hang or flood the
+// reader: the open never blocks), a read error or a longer file.
+std::optional<std::string> readRegularFile(const std::string& path, size_t limit = SIZE_MAX);

@@ -1,5 +1,6 @@
-// The self-installer: builds the bundle from the running executable and asks
-// Launch Services to register it. Errors name the failed step and keep the cause.
+// What every platform's self-installer shares: the temporary-file-then-rename
+// copy of the executable, small file writes, the running-file check, and the
+// bundle's property list text.
 #include "install.h"
 
 #include <fcntl.h>
@@ -9,15 +10,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
-#include "bundle_icon.h"
-#include "env.h"
-#include "exepath.h"
 #include "file_paths.h"
 #include "fullsync.h"
-#include "launcher.h"
 #include "unique_fd.h"
 
 const std::string_view kInfoPlist =
@@ -61,29 +57,6 @@ const std::string_view kInfoPlist =
     "</plist>\n";
 
 namespace {
-
-// Open with truncation, mode 0644 when created: the property list and the icon
-// are small and rewritten on every install. Non-blocking, so that a FIFO in
-// their place fails the step at once (ENXIO without a reader, EAGAIN once its
-// reader stops taking bytes) instead of holding the installer forever.
-Status writeSmallFile(const std::string& path, std::string_view data) {
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644));
-  if (!fd.valid()) return fsError("open", path, errno);
-  if (Status err = writeAll(fd.get(), data, path)) return err;
-  // A failed close of a written file can mean lost data, unlike one of a read.
-  if (close(fd.release()) != 0 && errno != EINTR) return fsError("close", path, errno);
-  return std::nullopt;
-}
-
-// A lexically different path can still be the running file: a symbolic link in
-// HOME's path, a case-insensitive volume, a hard link. Rewriting it would mean
-// rewriting the program while it runs, so identity counts too.
-bool runsFromBundle(const std::string& exePath, const std::string& targetExe) {
-  if (samePath(exePath, targetExe)) return true;
-  struct stat a, b;
-  if (stat(exePath.c_str(), &a) != 0 || stat(targetExe.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // A name beside dst that no other file has: created exclusively with mode 0666,
 // so the file-creation mask applies as to any new file.
@@ -164,40 +137,25 @@ Status copyFile(const std::string& src, const std::string& dst, unsigned perm) {
   return std::nullopt;
 }
 
-Result<std::string> installSelf(const InstallOptions& options) {
-  Result<std::string> exe = resolveExecutable();
-  if (!exe.ok()) return wrapError("resolve executable", *exe.error);
-  const std::string exePath = exe.value;
+// Open with truncation, mode 0644 when created: the property list and the icon
+// are small and rewritten on every install. Non-blocking, so that a FIFO in
+// their place fails the step at once (ENXIO without a reader, EAGAIN once its
+// reader stops taking bytes) instead of holding the installer forever.
+Status writeSmallFile(const std::string& path, std::string_view data) {
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644));
+  if (!fd.valid()) return fsError("open", path, errno);
+  if (Status err = writeAll(fd.get(), data, path)) return err;
+  // A failed close of a written file can mean lost data, unlike one of a read.
+  if (close(fd.release()) != 0 && errno != EINTR) return fsError("close", path, errno);
+  return std::nullopt;
+}
 
-  const std::optional<std::string> home = envValue("HOME");
-  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
-  const std::string appDir = joinPath(*home, "Applications", "Corvalith Bridge.app");
-  const std::string contentsDir = joinPath(appDir, "Contents");
-  const std::string macosDir = joinPath(contentsDir, "MacOS");
-  const std::string targetExe = joinPath(macosDir, "corvalith-bridge");
-  const std::string resourcesDir = joinPath(contentsDir, "Resources");
-
-  if (runsFromBundle(exePath, targetExe)) {
-    if (chmod(targetExe.c_str(), 0755) != 0) {
-      return wrapError("set permissions", fsError("chmod", targetExe, errno));
-    }
-  } else if (Status err = copyFile(exePath, targetExe, 0755)) {
-    return wrapError("copy binary", *err);
-  }
-  if (Status err = writeSmallFile(joinPath(contentsDir, "Info.plist"), kInfoPlist)) {
-    return wrapError("write Info.plist", *err);
-  }
-  if (Status err = mkdirAll(resourcesDir, 0755)) {
-    return wrapError("create Resources dir", *err);
-  }
-  if (Status err = writeSmallFile(joinPath(resourcesDir, "AppIcon.icns"), bundleIcon())) {
-    return wrapError("write app icon", *err);
-  }
-
-  // Registration is a courtesy: a bundle in ~/Applications is found by Launch
-  // Services sooner or later anyway, so a missing or failing tool fails nothing.
-  const std::string& tool = options.RegistrationTool;
-  struct stat st;
-  if (stat(tool.c_str(), &st) == 0) runAndWait(tool, {"-f", appDir});
-  return success(targetExe);
+// A lexically different path can still be the running file: a symbolic link in
+// HOME's path, a case-insensitive volume, a hard link. Rewriting it would mean
+// rewriting the program while it runs, so identity counts too.
+bool isRunningFile(const std::string& exePath, const std::string& targetExe) {
+  if (samePath(exePath, targetExe)) return true;
+  struct stat a, b;
+  if (stat(exePath.c_str(), &a) != 0 || stat(targetExe.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -1,6 +1,9 @@
-// The self-installer: "Corvalith Bridge.app" under HOME/Applications with the
-// running executable, its property list and icon, registered with Launch Services.
-// Reads no settings and writes no log lines.
+// The self-installer. On macOS (and the posix platform, install_bundle.cc):
+// "Corvalith Bridge.app" under HOME/Applications with the running executable,
+// its property list and icon, registered with Launch Services. On Linux desktops
+// (install_desktop_entry.cc): the executable in ~/.local/bin, a desktop entry
+// and icon, set as the corvalith link handler. Reads no settings and writes no
+// log lines.
 #pragma once
 
 #include <string>
@@ -10,6 +13,7 @@
 
 // What the installer runs outside the bundle. The program's main passes the
 // system's tool; only tests pass another, so no setting or variable reaches it.
+// Linux desktops' tools are found through PATH and take nothing from here.
 struct InstallOptions {
   std::string RegistrationTool;  // run as `tool -f <bundle>` when it exists
 };
@@ -25,6 +29,13 @@ bool samePath(std::string_view a, std::string_view b);
 // replaces dst only once complete, so a failed copy leaves an earlier dst as it
 // was and a running dst is never written to.
 Status copyFile(const std::string& src, const std::string& dst, unsigned perm);
+
+// Writes data to path, truncated, mode 0644 when created; never blocks, so a
+// FIFO in the file's place fails the step at once.
+Status writeSmallFile(const std::string& path, std::string_view data);
+
+// True when exePath and target are the same file, lexically or by identity.
+bool isRunningFile(const std::string& exePath, const std::string& target);
 
 // The text of Contents/Info.plist: the bundle's identity, its icon, no Dock icon,
 // and the corvalith link scheme.

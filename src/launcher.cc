@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "env.h"
 #include "file_paths.h"
 #include "launch_fds.h"
+#include "opener.h"
 #include "text.h"
 
 extern char** environ;
@@ -66,30 +68,6 @@ bool isExecutableFile(const std::string& path) {
 
 Error execError(std::string_view program, std::string_view reason) {
   return makeError("exec: \"" + std::string(program) + "\": " + std::string(reason));
-}
-
-// A text with "/" is a path; a name is searched in PATH. A name found through an
-// empty or relative element is refused: the current folder is wherever the
-// program happened to start, and a file planted there must not run in place of
-// a system command such as `open`.
-Result<std::string> findProgram(const std::string& program) {
-  if (program.find('/') != std::string::npos) return success(program);
-  const std::string env = envValue("PATH").value_or("");
-  std::string_view list = env;
-  // No PATH lists no folder at all, while ":" lists the current one twice.
-  for (size_t start = 0; !list.empty() && start <= list.size();) {
-    size_t colon = list.find(':', start);
-    if (colon == std::string_view::npos) colon = list.size();
-    std::string_view dir = list.substr(start, colon - start);
-    start = colon + 1;
-    std::string candidate = joinPath(dir.empty() ? "." : dir, program);
-    if (!isExecutableFile(candidate)) continue;
-    if (candidate[0] != '/') {
-      return execError(program, "cannot run executable found relative to current directory");
-    }
-    return success(candidate);
-  }
-  return execError(program, "executable file not found in $PATH");
 }
 
 // Starts program with args after argument zero, which is the program text as
@@ -162,6 +140,29 @@ std::string asOperand(std::string_view path) {
 
 }  // namespace
 
+// A name found through an empty or relative element is refused: the current
+// folder is wherever the program happened to start, and a file planted there
+// must not run in place of a system command such as `open`.
+Result<std::string> findProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) return success(program);
+  const std::string env = envValue("PATH").value_or("");
+  std::string_view list = env;
+  // No PATH lists no folder at all, while ":" lists the current one twice.
+  for (size_t start = 0; !list.empty() && start <= list.size();) {
+    size_t colon = list.find(':', start);
+    if (colon == std::string_view::npos) colon = list.size();
+    std::string_view dir = list.substr(start, colon - start);
+    start = colon + 1;
+    std::string candidate = joinPath(dir.empty() ? "." : dir, program);
+    if (!isExecutableFile(candidate)) continue;
+    if (candidate[0] != '/') {
+      return execError(program, "cannot run executable found relative to current directory");
+    }
+    return success(candidate);
+  }
+  return execError(program, "executable file not found in $PATH");
+}
+
 Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
                      std::string_view filePath) {
   std::string file = asOperand(filePath);
@@ -172,13 +173,17 @@ Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
     allArgs.insert(allArgs.end(), args.begin(), args.end());
     return startDetached("open", allArgs);
   }
+  if (std::optional<ProgramCall> call = platformLaunchCall(cmd, args, file)) {
+    return startDetached(call->Program, call->Args);
+  }
   std::vector<std::string> allArgs = args;
   allArgs.push_back(file);
   return startDetached(std::string(cmd), allArgs);
 }
 
 Status openWithDefault(std::string_view filePath) {
-  return startDetached("open", {asOperand(filePath)});
+  ProgramCall call = defaultOpenCall(asOperand(filePath));
+  return startDetached(call.Program, call.Args);
 }
 
 Status runAndWait(std::string_view program, const std::vector<std::string>& args) {

@@ -16,12 +16,20 @@
 Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
                      std::string_view filePath);
 
-// Starts `open filePath`, with the same care for a leading "-".
+// On the freedesktop platform a command ending in ".desktop" is started through
+// that desktop entry (opener.h).
+
+// Starts the platform's opener with filePath (`open filePath` on macOS), with
+// the same care for a leading "-".
 Status openWithDefault(std::string_view filePath);
 
 // Starts program (found as a path or through PATH) with args after argument
 // zero, streams on /dev/null, and waits for it to end; how it ended is not told.
 Status runAndWait(std::string_view program, const std::vector<std::string>& args);
+
+// A program text with "/" as it is; a name searched in PATH's folders, in
+// order, as the system would run it: the path, or the start error.
+Result<std::string> findProgram(const std::string& program);
 
 // The ids of children started without waiting and not yet seen to end; each
 // start collects the ended ones.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "file_paths.h"
+#include "user_folders.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ int logFd = STDERR_FILENO;
 
 std::string logPath(const Config& cfg, std::string_view cfgDir) {
   if (!cfg.LogFile.empty()) return cfg.LogFile;
-  return joinPath(cfgDir, "bridge.log");
+  return userLogFile(cfgDir);
 }
 
 }  // namespace

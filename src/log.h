@@ -9,7 +9,7 @@
 
 #include "settings_record.h"
 
-// Opens LogFile (or cfgDir/bridge.log) for appending, creating its folders; on
+// Opens LogFile (or the platform's userLogFile(cfgDir)) for appending, creating its folders; on
 // any failure the log stays on standard error. Never blocks, fails or reports.
 void setupLogging(const Config& cfg, std::string_view cfgDir);
 

@@ -6,6 +6,7 @@
 
 #include "settings_record.h"
 
+// The platform's settings folder (user_folders.h): on macOS
 // HOME/Library/Application Support/corvalith-bridge, else TMPDIR (or /tmp)
 // joined with corvalith-bridge.
 std::string configDir();
@@ -21,6 +22,7 @@ struct LoadedConfig {
 // Reads config.json from configDir(); any failure gives the empty record.
 LoadedConfig loadConfig();
 
-// DownloadDir as written, else HOME/Library/Caches/corvalith-bridge, else the
-// temporary folder joined with corvalith-bridge.
+// DownloadDir as written, else the platform's download folder: on macOS
+// HOME/Library/Caches/corvalith-bridge, else the temporary folder joined with
+// corvalith-bridge.
 std::string resolveDownloadDir(const Config& cfg);

@@ -6,6 +6,7 @@
 
 #include "env.h"
 #include "file_paths.h"
+#include "installed_slicer.h"
 #include "naming.h"
 #include "text.h"
 
@@ -37,7 +38,7 @@ SlicerCommand resolveSlicerCommand(std::string_view slicerID, const Config& cfg)
   std::string fromEnv = trimSpace(envValue(envNameFor(id)).value_or(""));
   if (!fromEnv.empty()) return {fromEnv, {}};
 
-  return {findMacCommand(id, macCandidates()), {}};
+  return {findInstalledSlicer(id), {}};
 }
 
 const AppTable& macCandidates() {

@@ -1,5 +1,6 @@
 // Slicer id to command: the settings, then CORVALITH_SLICER_<ID>, then the
-// built-in table of installed application bundles. Never fails; empty means none.
+// platform's installed slicers (installed_slicer.h: on macOS the built-in table
+// of application bundles). Never fails; empty means none.
 #pragma once
 
 #include <map>

@@ -1,0 +1,52 @@
+// The self-installer of macOS and of the posix platform: builds the bundle
+// "Corvalith Bridge.app" under HOME/Applications from the running executable and
+// asks Launch Services to register it. Errors name the failed step and keep the cause.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "bundle_icon.h"
+#include "env.h"
+#include "exepath.h"
+#include "file_paths.h"
+#include "install.h"
+#include "launcher.h"
+
+Result<std::string> installSelf(const InstallOptions& options) {
+  Result<std::string> exe = resolveExecutable();
+  if (!exe.ok()) return wrapError("resolve executable", *exe.error);
+  const std::string exePath = exe.value;
+
+  const std::optional<std::string> home = envValue("HOME");
+  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
+  const std::string appDir = joinPath(*home, "Applications", "Corvalith Bridge.app");
+  const std::string contentsDir = joinPath(appDir, "Contents");
+  const std::string macosDir = joinPath(contentsDir, "MacOS");
+  const std::string targetExe = joinPath(macosDir, "corvalith-bridge");
+  const std::string resourcesDir = joinPath(contentsDir, "Resources");
+
+  if (isRunningFile(exePath, targetExe)) {
+    if (chmod(targetExe.c_str(), 0755) != 0) {
+      return wrapError("set permissions", fsError("chmod", targetExe, errno));
+    }
+  } else if (Status err = copyFile(exePath, targetExe, 0755)) {
+    return wrapError("copy binary", *err);
+  }
+  if (Status err = writeSmallFile(joinPath(contentsDir, "Info.plist"), kInfoPlist)) {
+    return wrapError("write Info.plist", *err);
+  }
+  if (Status err = mkdirAll(resourcesDir, 0755)) {
+    return wrapError("create Resources dir", *err);
+  }
+  if (Status err = writeSmallFile(joinPath(resourcesDir, "AppIcon.icns"), bundleIcon())) {
+    return wrapError("write app icon", *err);
+  }
+
+  // Registration is a courtesy: a bundle in ~/Applications is found by Launch
+  // Services sooner or later anyway, so a missing or failing tool fails nothing.
+  const std::string& tool = options.RegistrationTool;
+  struct stat st;
+  if (stat(tool.c_str(), &st) == 0) runAndWait(tool, {"-f", appDir});
+  return success(targetExe);
+}

@@ -1,0 +1,40 @@
+// Opening on Linux desktops through GIO's command-line tool, the reference
+// implementation of default applications, desktop-entry Exec lines and their
+// field codes, so that no desktop library is linked: `gio open file`, and a
+// command naming a desktop entry as `gio launch entry file`. The entry's Exec
+// line holds the program's own arguments: gio would read configured ones as
+// its options or as more files, so they are not passed. Where GIO is missing,
+// xdg-open opens the file in the default application instead (it cannot start
+// a given entry).
+#include "opener.h"
+
+#include "desktop_entries.h"
+#include "launcher.h"
+#include "text.h"
+
+namespace {
+
+bool haveGio() {
+  return findProgram("gio").ok();
+}
+
+}  // namespace
+
+ProgramCall defaultOpenCall(const std::string& file) {
+  if (haveGio()) return {"gio", {"open", file}};
+  return {"xdg-open", {file}};
+}
+
+std::optional<ProgramCall> platformLaunchCall(std::string_view cmd, const std::vector<std::string>&,
+                                              const std::string& file) {
+  if (!hasSuffix(toLower(cmd), ".desktop")) return std::nullopt;
+  if (!haveGio()) return ProgramCall{"xdg-open", {file}};
+  // A bare entry name is a desktop id, found where the desktop finds it.
+  std::string entry(cmd);
+  if (entry.find('/') == std::string::npos) {
+    if (std::string found = findDesktopEntry(entry); !found.empty()) entry = found;
+  }
+  // gio takes no "--": an entry path beginning with "-" is made "./-...".
+  if (entry[0] == '-') entry = "./" + entry;
+  return ProgramCall{"gio", {"launch", entry, file}};
+}

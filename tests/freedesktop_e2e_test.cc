@@ -1,0 +1,443 @@
+// End-to-end runs of the freedesktop build with a HOME and XDG folders of the
+// test's own, headless (no display, no session bus): `--install` with fake
+// registration tools on PATH, and links handed to the default application or
+// to slicers found as desktop entries, started by GIO's real `gio launch`
+// where it is installed, with recording probes in their Exec lines.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "http_server.h"
+#include "probe_record.h"
+#include "support.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const char kFollowUp[] = "You can now use \"Open in Bambu Studio\" from Corvalith.\n";
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void makeDirs(const std::string& path) {
+  std::filesystem::create_directories(path);
+}
+
+// A home with XDG folders and a PATH folder of its own; no display, no bus.
+struct Desktop {
+  TempDir dir;
+  std::string home = dir / "home dir%";
+  std::string bin = dir / "bin", rec = dir / "rec", system = dir / "system";
+  Desktop() {
+    for (const std::string& d : {home, bin, rec, system}) makeDirs(d);
+  }
+  RunOptions options() const {
+    RunOptions o;
+    o.env = {{"HOME", home},
+             {"PATH", bin},
+             {"TMPDIR", dir.path},
+             {"XDG_DATA_DIRS", system},
+             {"CORVALITH_PROBE_DIR", rec},
+             {"XDG_CONFIG_HOME", std::nullopt},
+             {"XDG_DATA_HOME", std::nullopt},
+             {"XDG_STATE_HOME", std::nullopt},
+             {"DISPLAY", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt},
+             {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+    return o;
+  }
+  // A shell script on PATH that appends its arguments, one per line, to
+  // rec/<name>, after a pause: an installer that did not wait for it would be
+  // seen to have ended before the record was written.
+  void recorder(const std::string& name) const {
+    makeExecutable(bin + "/" + name,
+                   "#!/bin/sh\nsleep 0.2\nfor a in \"$@\"; do echo \"$a\"; done >> '" + rec + "/" +
+                       name + "'\n");
+  }
+  void probe(const std::string& path) const {
+    ASSERT_EQ(symlink(CORVALITH_LAUNCH_PROBE, path.c_str()), 0) << path;
+  }
+  std::string log() const { return home + "/.local/state/corvalith-bridge/bridge.log"; }
+  std::string downloads() const { return home + "/Downloads/corvalith-bridge"; }
+};
+
+Args lines(const std::string& text) {
+  Args out;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out.push_back(text.substr(start, end - start));
+  }
+  return out;
+}
+
+TEST(FreedesktopInstall, EntryIconExecutableAndRegistration) {
+  Desktop d;
+  for (const char* tool : {"gio", "xdg-mime", "update-desktop-database"}) d.recorder(tool);
+  const std::string exe = d.home + "/.local/bin/corvalith-bridge";
+  const std::string apps = d.home + "/.local/share/applications";
+  const std::string entry = apps + "/corvalith-bridge.desktop";
+  const std::string icon = d.home + "/.local/share/icons/hicolor/256x256/apps/corvalith-bridge.png";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first install" : "second install");
+    RunResult r = runBridge({"--install"}, d.options());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Installed Corvalith Bridge at " + exe + "\n" + kFollowUp);
+    EXPECT_EQ(readFile(exe), readFile(bridgeExe()));
+    struct stat st;
+    ASSERT_EQ(stat(exe.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    // The home's blank and "%" are quoted and escaped by the Desktop Entry rules.
+    EXPECT_EQ(readFile(entry),
+              "[Desktop Entry]\nType=Application\nName=Corvalith Bridge\n"
+              "Exec=\"" +
+                  d.home.substr(0, d.home.size() - 1) +
+                  "%%/.local/bin/corvalith-bridge\" %u\n"
+                  "Icon=corvalith-bridge\nMimeType=x-scheme-handler/corvalith;\n"
+                  "NoDisplay=true\nTerminal=false\n");
+    EXPECT_EQ(readFile(icon).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // One entry, whatever the number of installs; nothing left beside it.
+    Args names;
+    for (const auto& e : std::filesystem::directory_iterator(apps)) {
+      names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, Args{"corvalith-bridge.desktop"});
+  }
+  // gio is there, so xdg-mime is never asked; each tool ran once per install.
+  EXPECT_EQ(lines(readFile(d.rec + "/gio")),
+            (Args{"mime", "x-scheme-handler/corvalith", "corvalith-bridge.desktop", "mime",
+                  "x-scheme-handler/corvalith", "corvalith-bridge.desktop"}));
+  EXPECT_FALSE(exists(d.rec + "/xdg-mime"));
+  EXPECT_EQ(lines(readFile(d.rec + "/update-desktop-database")), (Args{apps, apps}));
+}
+
+TEST(FreedesktopInstall, DataHomeAndFallbackTools) {
+  Desktop d;
+  d.recorder("xdg-mime");
+  TempDir data;
+  RunOptions o = d.options();
+  o.env["XDG_DATA_HOME"] = data.path;
+  RunResult r = runBridge({"--install"}, o);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(exists(data / "applications/corvalith-bridge.desktop"));
+  EXPECT_TRUE(exists(data / "icons/hicolor/256x256/apps/corvalith-bridge.png"));
+  EXPECT_EQ(lines(readFile(d.rec + "/xdg-mime")),
+            (Args{"default", "corvalith-bridge.desktop", "x-scheme-handler/corvalith"}));
+
+  // No tool at all: the entry alone, and still a success.
+  Desktop bare;
+  r = runBridge({"--install"}, bare.options());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(exists(bare.home + "/.local/share/applications/corvalith-bridge.desktop"));
+}
+
+TEST(FreedesktopInstall, Failures) {
+  Desktop d;
+  RunOptions o = d.options();
+  o.env["HOME"] = std::nullopt;
+  RunResult r = runBridge({"--install"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Install failed: resolve home dir: $HOME is not defined\n");
+
+  // A file where the applications folder belongs.
+  o = d.options();
+  makeDirs(d.home + "/.local/share");
+  writeFile(d.home + "/.local/share/applications", "");
+  r = runBridge({"--install"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Install failed: create applications dir: mkdir " + d.home +
+                       "/.local/share/applications: Not a directory\n");
+}
+
+// The written entry passes Debian's validator, with a home that needs quoting.
+TEST(FreedesktopInstall, EntryPassesDesktopFileValidate) {
+  const char* validator = "/usr/bin/desktop-file-validate";
+  if (access(validator, X_OK) != 0) GTEST_SKIP() << "desktop-file-validate is not installed";
+  Desktop d;
+  d.home = d.dir / "a \"b\" \\c $d";
+  makeDirs(d.home);
+  RunResult r = runBridge({"--install"}, d.options());
+  ASSERT_EQ(r.status, 0) << r.out;
+  RunOptions check;
+  check.exe = validator;
+  RunResult v = runBridge({d.home + "/.local/share/applications/corvalith-bridge.desktop"}, check);
+  EXPECT_EQ(v.status, 0) << v.out << v.err;
+  EXPECT_EQ(v.out + v.err, "");
+}
+
+struct Served {
+  std::string model = "solid part\nendsolid part\n";
+  TestHttpServer server;
+  Served() { server.route("/models/part.stl", ScriptedResponse{.body = model}); }
+  std::string link(const std::string& slicer) const {
+    std::string l = "corvalith://open?url=" + server.url("/models/part.stl");
+    return slicer.empty() ? l : l + "&slicer=" + slicer;
+  }
+};
+
+TEST(FreedesktopHandoff, DefaultApplication) {
+  Served s;
+  struct Case {
+    const char* name;
+    Args onPath;  // probes on PATH
+    std::string program;
+    Args args;
+    std::string error;  // the log's error line, or ""
+  } cases[] = {
+      {"gio open", {"gio", "xdg-open"}, "gio", {"open", "FILE"}, ""},
+      {"xdg-open without GIO", {"xdg-open"}, "xdg-open", {"FILE"}, ""},
+      {"neither", {}, "", {}, "error: exec: \"xdg-open\": executable file not found in $PATH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop d;
+    for (const std::string& p : c.onPath) d.probe(d.bin + "/" + p);
+    RunResult r = runBridge({s.link("")}, d.options());
+    EXPECT_EQ(r.status, 0);
+    const std::string file = d.downloads() + "/part.stl";
+    EXPECT_EQ(readFile(file), s.model);
+    Args want{"open request slicer= url=" + s.server.url("/models/part.stl") +
+              " filename=part.stl"};
+    if (!c.error.empty()) want.push_back(c.error);
+    EXPECT_EQ(logMessages(d.log()), want);
+    if (c.program.empty()) continue;
+    ProbeRecord rec = waitProbeRecord(d.rec + "/" + c.program + ".rec");
+    ASSERT_TRUE(rec.found);
+    EXPECT_EQ(rec.argv0, c.program);
+    Args args;
+    for (const std::string& a : c.args) args.push_back(a == "FILE" ? file : a);
+    EXPECT_EQ(rec.args, args);
+    EXPECT_EQ(rec.fds, (Args{"0 null r", "1 null w", "2 null w"}));
+  }
+}
+
+// Configured commands as on macOS, with probes for every program on PATH.
+TEST(FreedesktopHandoff, ConfiguredCommands) {
+  Served s;
+  struct Case {
+    const char* name;
+    std::string command;
+    Args onPath;
+    std::string program;
+    Args args;
+  } cases[] = {
+      {"bundle through open -a",
+       "/opt/My Slicer.app",
+       {"open", "gio"},
+       "open",
+       {"-a", "/opt/My Slicer.app", "FILE"}},
+      {"plain program", "slice", {"slice", "gio"}, "slice", {"FILE"}},
+      {"desktop entry without GIO: xdg-open", "/x/my.desktop", {"xdg-open"}, "xdg-open", {"FILE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop d;
+    for (const std::string& p : c.onPath) d.probe(d.bin + "/" + p);
+    RunOptions o = d.options();
+    o.env["CORVALITH_SLICER_FANCY"] = c.command;
+    RunResult r = runBridge({s.link("fancy")}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(logMessages(d.log()).back(), "launch slicer command=" + c.command + " args=[]");
+    ProbeRecord rec = waitProbeRecord(d.rec + "/" + c.program + ".rec");
+    ASSERT_TRUE(rec.found);
+    Args args;
+    for (const std::string& a : c.args)
+      args.push_back(a == "FILE" ? d.downloads() + "/part.stl" : a);
+    EXPECT_EQ(rec.args, args);
+  }
+}
+
+// Slicers found as desktop entries and started by the real `gio launch`.
+TEST(FreedesktopHandoff, SlicerThroughItsDesktopEntry) {
+  const char* gio = "/usr/bin/gio";
+  if (access(gio, X_OK) != 0) GTEST_SKIP() << "GIO's gio tool is not installed";
+  Served s;
+  struct Case {
+    const char* name;
+    std::string slicer;
+    // Entries to write: folder ("HOME" for the data home, "SYSTEM" for
+    // XDG_DATA_DIRS), file name, Exec line ("PROBE/<name>" runs a probe).
+    std::vector<std::array<std::string, 3>> entries;
+    std::string config;   // config.json, or ""
+    std::string command;  // the logged command
+    std::string program;  // the probe expected to run
+    Args args;
+  } cases[] = {
+      {"native entry in the system folder",
+       "PrusaSlicer",
+       {{"SYSTEM", "PrusaSlicer.desktop", "PROBE/prusa-slicer %F"}},
+       "",
+       "SYSTEM/applications/PrusaSlicer.desktop",
+       "prusa-slicer",
+       {"FILE"}},
+      {"Flathub id first, the user's folder before the system's",
+       "prusaslicer",
+       {{"SYSTEM", "PrusaSlicer.desktop", "PROBE/native %F"},
+        {"SYSTEM", "com.prusa3d.PrusaSlicer.desktop", "PROBE/system %F"},
+        {"HOME", "com.prusa3d.PrusaSlicer.desktop", "PROBE/user %F"}},
+       "",
+       "HOME/applications/com.prusa3d.PrusaSlicer.desktop",
+       "user",
+       {"FILE"}},
+      {"older OrcaSlicer id",
+       "orcaslicer",
+       {{"SYSTEM", "io.github.softfever.OrcaSlicer.desktop", "PROBE/orca-slicer %F"}},
+       "",
+       "SYSTEM/applications/io.github.softfever.OrcaSlicer.desktop",
+       "orca-slicer",
+       {"FILE"}},
+      {"Flatpak entry with file forwarding",
+       "bambustudio",
+       {{"SYSTEM", "com.bambulab.BambuStudio.desktop",
+         "flatpak run --branch=stable --arch=x86_64 --command=bambu-studio --file-forwarding "
+         "com.bambulab.BambuStudio @@ %F @@"}},
+       "",
+       "SYSTEM/applications/com.bambulab.BambuStudio.desktop",
+       "flatpak",
+       {"run", "--branch=stable", "--arch=x86_64", "--command=bambu-studio", "--file-forwarding",
+        "com.bambulab.BambuStudio", "@@", "FILE", "@@"}},
+      {"configured entry path",
+       "fancy",
+       {{"HOME", "my-slicer.desktop", "PROBE/mine --flag %f"}},
+       R"({"slicers":{"fancy":{"command":"HOME/applications/my-slicer.desktop"}}})",
+       "HOME/applications/my-slicer.desktop",
+       "mine",
+       {"--flag", "FILE"}},
+      {"configured desktop id, found in the data folders",
+       "fancy",
+       {{"SYSTEM", "org.example.Mine.desktop", "PROBE/mine %f"}},
+       R"({"slicers":{"fancy":{"command":"org.example.Mine.desktop"}}})",
+       "org.example.Mine.desktop",
+       "mine",
+       {"FILE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop d;
+    const std::string data = d.home + "/.local/share";
+    ASSERT_EQ(symlink(gio, (d.bin + "/gio").c_str()), 0);
+    d.probe(d.bin + "/flatpak");
+    auto expand = [&](std::string t) {
+      for (const auto& [mark, value] : {std::pair<std::string, std::string>{"PROBE", d.bin},
+                                        {"SYSTEM", d.system},
+                                        {"HOME", data}}) {
+        for (size_t at = 0; (at = t.find(mark, at)) != std::string::npos; at += value.size()) {
+          t.replace(at, mark.size(), value);
+        }
+      }
+      return t;
+    };
+    for (const auto& [where, name, exec] : c.entries) {
+      const std::string folder = (where == "HOME" ? data : d.system) + "/applications";
+      makeDirs(folder);
+      const std::string program = exec.substr(0, exec.find(' '));
+      if (program.rfind("PROBE/", 0) == 0) d.probe(expand(program));
+      writeFile(folder + "/" + name, "[Desktop Entry]\nType=Application\nName=" + name +
+                                         "\nExec=" + expand(exec) + "\n");
+    }
+    if (!c.config.empty()) {
+      makeDirs(d.home + "/.config/corvalith-bridge");
+      writeFile(d.home + "/.config/corvalith-bridge/config.json", expand(c.config));
+    }
+    RunResult r = runBridge({s.link(c.slicer)}, d.options());
+    EXPECT_EQ(r.status, 0);
+    const std::string file = d.downloads() + "/part.stl";
+    std::string id = c.slicer;
+    for (char& ch : id) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(logMessages(d.log()),
+              (Args{"open request slicer=" + id + " url=" + s.server.url("/models/part.stl") +
+                        " filename=part.stl",
+                    "launch slicer command=" + expand(c.command) + " args=[]"}));
+    ProbeRecord rec = waitProbeRecord(d.rec + "/" + c.program + ".rec");
+    ASSERT_TRUE(rec.found);
+    Args args;
+    for (const std::string& a : c.args) {
+      args.push_back(a == "FILE" ? file : a);
+    }
+    EXPECT_EQ(rec.args, args);
+    EXPECT_EQ(readFile(file), s.model);
+  }
+}
+
+// No entry for the id: the default application, as on every platform.
+TEST(FreedesktopHandoff, SlicerNotInstalledOpensTheDefault) {
+  Served s;
+  Desktop d;
+  d.probe(d.bin + "/gio");
+  RunResult r = runBridge({s.link("cura")}, d.options());
+  EXPECT_EQ(r.status, 0);
+  ProbeRecord rec = waitProbeRecord(d.rec + "/gio.rec");
+  ASSERT_TRUE(rec.found);
+  EXPECT_EQ(rec.args, (Args{"open", d.downloads() + "/part.stl"}));
+  EXPECT_EQ(logMessages(d.log()).size(), 1u);
+}
+
+// Downloads go to the user's download folder named in user-dirs.dirs.
+TEST(FreedesktopHandoff, DownloadFolderFromUserDirs) {
+  Served s;
+  Desktop d;
+  d.probe(d.bin + "/gio");
+  makeDirs(d.home + "/.config");
+  writeFile(d.home + "/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Stiahnuté\"\n");
+  RunResult r = runBridge({s.link("")}, d.options());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(d.home + "/Stiahnuté/corvalith-bridge/part.stl"), s.model);
+}
+
+// The whole way a desktop takes a link, with GIO's real tools and a home whose
+// path needs quoting in Exec: --install registers the handler with `gio mime`,
+// `gio open <link>` starts the installed program through its entry, and that
+// program starts the slicer through the slicer's entry. (Not with a "%" in
+// the path: GLib 2.74 checks the program named in Exec before it undoes the
+// "%%", finds none and drops the entry.)
+TEST(FreedesktopInstall, GioStartsTheInstalledHandlerFromAQuotedPath) {
+  const char* gio = "/usr/bin/gio";
+  if (access(gio, X_OK) != 0) GTEST_SKIP() << "GIO's gio tool is not installed";
+  Served s;
+  Desktop d;
+  d.home = d.dir / "a b's \"home\"";
+  makeDirs(d.home);
+  ASSERT_EQ(symlink(gio, (d.bin + "/gio").c_str()), 0);
+  RunResult r = runBridge({"--install"}, d.options());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string apps = d.home + "/.local/share/applications";
+  d.probe(d.bin + "/slicer");
+  writeFile(apps + "/com.ultimaker.cura.desktop",
+            "[Desktop Entry]\nType=Application\nName=Cura\nExec=" + d.bin + "/slicer %F\n");
+
+  RunOptions o = d.options();
+  o.exe = gio;
+  r = runBridge({"open", s.link("cura")}, o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ProbeRecord rec = waitProbeRecord(d.rec + "/slicer.rec");
+  ASSERT_TRUE(rec.found) << r.err;
+  EXPECT_EQ(rec.args, Args{d.downloads() + "/part.stl"});
+  EXPECT_EQ(readFile(d.downloads() + "/part.stl"), s.model);
+}
+
+// Without an argument the program reads links from standard input, as on posix,
+// and writes the log to the state folder. It waits for more until it is ended.
+TEST(FreedesktopListener, NoArgumentReadsLinksFromStandardInput) {
+  Served s;
+  Desktop d;
+  d.probe(d.bin + "/gio");
+  RunOptions o = d.options();
+  o.input = s.link("") + "\n";
+  o.deadlineMs = 3000;
+  runBridge({}, o);
+  ProbeRecord rec = waitProbeRecord(d.rec + "/gio.rec", 0);
+  ASSERT_TRUE(rec.found);
+  EXPECT_EQ(rec.args, (Args{"open", d.downloads() + "/part.stl"}));
+  EXPECT_EQ(logMessages(d.log()).size(), 1u);
+}
+
+}  // namespace
