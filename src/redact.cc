@@ -79,7 +79,11 @@ std::string withoutSecrets(std::string message, std::string_view proxy, const UR
   // The password of each text libcurl was given, as written there, and the
   // URL's password decoded, the form libcurl sends on.
   hide(passwordIn(proxy));
-  hide(passwordIn(urlStringWithSecrets(u)));
-  if (u.HasPassword) hide(u.Password);
+  // A URL's password is hidden as written and as decoded; a URL without one
+  // has nothing to hide, whatever its text holds between ":" and "@".
+  if (u.HasPassword) {
+    hide(passwordIn(urlStringWithSecrets(u)));
+    hide(u.Password);
+  }
   return message;
 }

@@ -54,6 +54,9 @@ TEST(WithoutSecrets, HidesEveryPasswordTheClientWasGiven) {
       {"URL password as written and decoded", "", "http://u:p%40ss@h/", "sent p%40ss as p@ss",
        "sent REDACTED as REDACTED"},
       {"user alone is no secret", "", "http://u@h/", "user u", "user u"},
+      // An opaque URL has no user information: nothing of the message goes.
+      {"no password in an opaque URL", "", "ftp:p@x", "unsupported protocol scheme \"ftp\"",
+       "unsupported protocol scheme \"ftp\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
