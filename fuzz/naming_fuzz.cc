@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "naming.h"
 #include "file_paths.h"
+#include "naming.h"
 #include "text.h"
 
 namespace {

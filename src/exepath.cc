@@ -16,8 +16,7 @@ namespace {
 Result<std::string> readWorkingDir() {
   std::string buf(PATH_MAX, '\0');
   while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE)
-      return makeError(std::string("getcwd: ") + std::strerror(errno));
+    if (errno != ERANGE) return makeError(std::string("getcwd: ") + std::strerror(errno));
     buf.resize(buf.size() * 2);
   }
   buf.resize(std::strlen(buf.c_str()));
