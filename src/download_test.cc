@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "download_fetch.h"
 #include "http_server.h"
 #include "mark_readback.h"
 #include "support.h"
@@ -24,34 +25,9 @@
 
 namespace {
 
-std::string errorText(const Status& s) {
-  return s ? s->message : "ok";
-}
-
-bool present(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// A download into a fresh folder; the target is dir/model.stl.
-struct Fetch {
-  TempDir dir;
-  std::string target = dir / "model.stl";
-  Status run(const std::string& url, const DownloadOptions& options = {}) const {
-    return downloadFileWith(url, {target, dir.path, "model.stl"}, options).error;
-  }
-};
-
 ScriptedResponse raw(std::string bytes) {
   ScriptedResponse r;
   r.raw = std::move(bytes);
-  return r;
-}
-
-ScriptedResponse ok(std::string body, std::vector<std::string> headers = {}) {
-  ScriptedResponse r;
-  r.body = std::move(body);
-  r.headers = std::move(headers);
   return r;
 }
 

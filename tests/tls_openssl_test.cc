@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "download.h"
+#include "download_fetch.h"
 #include "file_paths.h"
 #include "http_server.h"
 #include "support.h"
@@ -15,30 +16,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
-
-std::string errorText(const Status& s) {
-  return s ? s->message : "ok";
-}
-
-bool present(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// A download into a fresh folder; the target is dir/model.stl.
-struct Fetch {
-  TempDir dir;
-  std::string target = dir / "model.stl";
-  Status run(const std::string& url, const DownloadOptions& options = {}) const {
-    return downloadFileWith(url, {target, dir.path, "model.stl"}, options).error;
-  }
-};
-
-ScriptedResponse ok(std::string body) {
-  ScriptedResponse r;
-  r.body = std::move(body);
-  return r;
-}
 
 std::string configWithMinProtocol(const std::string& version) {
   return "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = tls\n"

@@ -1,0 +1,41 @@
+// Helpers of the download tests: a download into a fresh folder, an error's
+// text, and the plain answers the cases build on.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "download.h"
+#include "errors.h"
+#include "http_server.h"
+#include "support.h"
+
+inline std::string errorText(const Status& s) {
+  return s ? s->message : "ok";
+}
+
+// Whether anything is at path, a dangling link included.
+inline bool present(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// A download into a fresh folder; the target is dir/model.stl.
+struct Fetch {
+  TempDir dir;
+  std::string target = dir / "model.stl";
+  Status run(const std::string& url, const DownloadOptions& options = {}) const {
+    return downloadFileWith(url, {target, dir.path, "model.stl"}, options).error;
+  }
+};
+
+// A 200 answer with body and, where given, header lines of its own.
+inline ScriptedResponse ok(std::string body, std::vector<std::string> headers = {}) {
+  ScriptedResponse r;
+  r.body = std::move(body);
+  r.headers = std::move(headers);
+  return r;
+}
