@@ -4,9 +4,11 @@
 // `curl -o` on the same server in the same run. Prints figures; checks nothing.
 //
 //   download_bench [SIZE_MIB...]      default: 1 100 1024
+//
+// BENCH_BRIDGE=PATH runs another build of the executable in place of this
+// build's, for figures before and after a change.
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,7 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,28 +136,47 @@ struct Run {
   off_t bytes = 0;
 };
 
+// One run of a command under peak_memory, which reports the command's peak
+// memory and wall time: measured from here, the peak would be this
+// benchmark's own whenever the command is smaller (see peak_memory.cc).
 Run runProcess(const std::vector<std::string>& args, const std::string& out,
                const std::vector<std::string>& env) {
   unlink(out.c_str());
-  std::vector<char*> argv;
+  std::vector<char*> argv = {const_cast<char*>(CORVALITH_PEAK_MEMORY_EXE)};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid;
   Run run;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return run;
+  int report[2];
+  if (pipe(report) != 0) return run;
+  UniqueFd readEnd(report[0]);
+  UniqueFd writeEnd(report[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, readEnd.get());
+  pid_t pid;
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  writeEnd.reset();
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(readEnd.get(), buf, sizeof buf)) != 0;) {
+    if (n > 0)
+      text.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      break;
+  }
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The unit of ru_maxrss is the system's choice (KiB on Linux, bytes on macOS):
-  // the build names it, in bytes.
-  run.peakKiB = usage.ru_maxrss * long{CORVALITH_MAXRSS_UNIT} / 1024;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   struct stat st;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && stat(out.c_str(), &st) == 0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(text.c_str(), "%ld %lf", &run.peakKiB, &run.seconds) == 2 &&
+           stat(out.c_str(), &st) == 0;
   if (run.ok) run.bytes = st.st_size;
   unlink(out.c_str());
   return run;
@@ -217,13 +238,15 @@ int main(int argc, char** argv) {
   std::string stored = work + "/Library/Caches/corvalith-bridge/body.bin";
   std::string out = work + "/curl.bin";
 
+  const char* other = std::getenv("BENCH_BRIDGE");
+  const std::string bridge = other && *other ? other : CORVALITH_BRIDGE_EXE;
   std::printf("%-6s %8s %12s %12s %7s %11s %11s\n", "body", "MiB", "bridge MB/s", "curl MB/s",
               "ratio", "bridge RSS", "curl RSS");
   for (const char* kind : {"plain", "gzip"}) {
     for (size_t mib : sizes) {
       std::string url = base + "/" + kind + "/" + std::to_string(mib);
       std::string link = "corvalith://open?filename=body.bin&url=" + percentEncode(url);
-      Run ours = best({CORVALITH_BRIDGE_EXE, link}, stored, bridgeEnv);
+      Run ours = best({bridge, link}, stored, bridgeEnv);
       std::vector<std::string> curlArgs = {"curl", "-s", "-o", out, url};
       if (std::string(kind) == "gzip") curlArgs.insert(curlArgs.begin() + 1, "--compressed");
       Run theirs = best(curlArgs, out, curlEnv);
