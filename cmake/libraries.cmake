@@ -121,7 +121,9 @@ if(CORVALITH_CURL_IS_STATIC)
     CMAKE_ARGS
       -DCMAKE_BUILD_TYPE=Release
       -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
-      "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+      # OpenSSL is started by the program, before its first TLS connection,
+      # instead of at every start (see tls_config_openssl.cc).
+      "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG -fstack-protector-strong -D_FORTIFY_SOURCE=2 -DOPENSSL_init_ssl=corvalith_openssl_init_ssl"
       -DCMAKE_POSITION_INDEPENDENT_CODE=ON
       -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
       -DCURL_ENABLE_EXPORT_TARGET=OFF -DPICKY_COMPILER=OFF

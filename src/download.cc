@@ -120,7 +120,7 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     const bool tlsProxy =
         equalsIgnoringAsciiCase(std::string_view(setup.Proxy).substr(0, 8), "https://");
     if ((current.Scheme == "https" || tlsProxy) && !trust) {
-      readTlsConfigOnce();
+      startTlsOnce();
       trust = trustFor(options);
     }
     if (trust) setup.Trust = *trust;

@@ -1,5 +1,5 @@
-// With a libcurl that reads OpenSSL's configuration when it starts (the system's
-// libcurl), or one without OpenSSL, there is nothing left to read.
+// With a libcurl that starts OpenSSL and reads its configuration when it starts
+// (the system's libcurl), or one without OpenSSL, there is nothing left to do.
 #include "tls_config.h"
 
-void readTlsConfigOnce() {}
+void startTlsOnce() {}

@@ -1,15 +1,42 @@
-// The static libcurl built with the program leaves OpenSSL's configuration
-// unread at start-up, so that a plain-http link never pays for it; this reads
-// it the way OpenSSL's own start-up would, before the first TLS connection.
-// The ssl_conf module's system_default section then applies to every TLS
+// The static libcurl built with the program starts OpenSSL when it starts,
+// which on a plain-http link is most of the memory and much of the time spent
+// in the library: OpenSSL loads thousands of error texts and its tables of
+// algorithms into the heap and touches code and tables all over the program.
+// So that libcurl is built calling corvalith_openssl_init_ssl in place of
+// OPENSSL_init_ssl (see cmake/libraries.cmake): the call is kept, and made
+// with the same options before the first TLS connection. Nothing else changes:
+// any other caller of OPENSSL_init_ssl (OpenSSL's own functions among them)
+// reaches OpenSSL directly, and OpenSSL starts at most once whoever calls.
+//
+// The configuration is read here too, the way OpenSSL's own start-up would:
+// the ssl_conf module's system_default section then applies to every TLS
 // context made afterwards.
 #include <openssl/conf.h>
 #include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <cstdint>
 
 #include "tls_config.h"
 
-void readTlsConfigOnce() {
+namespace {
+
+std::atomic<bool> started{false};
+std::atomic<uint64_t> deferredOptions{0};
+
+}  // namespace
+
+extern "C" int corvalith_openssl_init_ssl(uint64_t options, const OPENSSL_INIT_SETTINGS* settings) {
+  if (started.load()) return OPENSSL_init_ssl(options, settings);
+  deferredOptions.fetch_or(options);
+  return 1;
+}
+
+void startTlsOnce() {
   static const bool done = [] {
+    OPENSSL_init_ssl(deferredOptions.load(), nullptr);
+    started.store(true);
     OPENSSL_load_builtin_modules();
     CONF_modules_load_file(nullptr, nullptr,
                            CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE |
