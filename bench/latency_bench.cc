@@ -8,6 +8,10 @@
 // HTTP/1.1): the bridge is its test build, which trusts that CA through a folder
 // of subject-hash links given in its environment, as the product trusts the
 // system's folder; the script runs curl with --cacert.
+//
+// BENCH_BRIDGE and BENCH_BRIDGE_TESTHOOKS run other builds of the executable and
+// of its test build in place of this build's, for figures before and after a
+// change.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,9 +51,12 @@ int main(int argc, char** argv) {
   writeFile(bundle, readFile("/etc/ssl/certs/ca-certificates.crt") + readFile(tls.caFile()));
 
   RunOptions env;
+  if (const char* other = std::getenv("BENCH_BRIDGE"); other && *other) env.exe = other;
   env.env = {{"HOME", home}, {"PATH", bin + ":/usr/bin:/bin"}, {"TMPDIR", work.path}};
   RunOptions hooked = env;
   hooked.exe = CORVALITH_BRIDGE_TESTHOOKS_EXE;
+  if (const char* other = std::getenv("BENCH_BRIDGE_TESTHOOKS"); other && *other)
+    hooked.exe = other;
   hooked.env["CORVALITH_TEST_CA_DIR"] = cas;
   hooked.env["CORVALITH_TEST_CA_FILE"] = bundle;
   RunOptions script = env;
@@ -73,6 +80,9 @@ int main(int argc, char** argv) {
       auto t0 = std::chrono::steady_clock::now();
       RunResult b = runBridge({link}, *c.bridge);
       auto t1 = std::chrono::steady_clock::now();
+      // Every link finds the name free, as the script's fresh file name does:
+      // with the copies of earlier runs left, each run would look at one more.
+      std::remove((home + "/Library/Caches/corvalith-bridge/model.stl").c_str());
       RunResult s = runBridge({"-c", "curl -s " + c.curlFlags + "-o \"$1\" \"$2\" && open \"$1\"",
                                "sh", work / ("script-" + std::to_string(i) + ".stl"), url},
                               script);

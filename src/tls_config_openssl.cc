@@ -35,7 +35,12 @@ extern "C" int corvalith_openssl_init_ssl(uint64_t options, const OPENSSL_INIT_S
 
 void startTlsOnce() {
   static const bool done = [] {
-    OPENSSL_init_ssl(deferredOptions.load(), nullptr);
+    // Less OpenSSL's built-in engines, a twentieth of an https link's work:
+    // the program never names one, and OpenSSL loads them itself whenever an
+    // engine is asked for by name (ENGINE_by_id, which both libcurl's engine
+    // option and an engines section of the configuration go through). Loaded
+    // but not named, an engine takes the place of no algorithm.
+    OPENSSL_init_ssl(deferredOptions.load() & ~uint64_t{OPENSSL_INIT_ENGINE_ALL_BUILTIN}, nullptr);
     started.store(true);
     OPENSSL_load_builtin_modules();
     CONF_modules_load_file(nullptr, nullptr,
