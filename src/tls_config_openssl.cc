@@ -1,12 +1,12 @@
-// The static libcurl built with the program starts OpenSSL when it starts,
-// which on a plain-http link is most of the memory and much of the time spent
-// in the library: OpenSSL loads thousands of error texts and its tables of
-// algorithms into the heap and touches code and tables all over the program.
-// So that libcurl is built calling corvalith_openssl_init_ssl in place of
-// OPENSSL_init_ssl (see cmake/libraries.cmake): the call is kept, and made
-// with the same options before the first TLS connection. Nothing else changes:
-// any other caller of OPENSSL_init_ssl (OpenSSL's own functions among them)
-// reaches OpenSSL directly, and OpenSSL starts at most once whoever calls.
+// The static libcurl built with the program would start OpenSSL when it
+// starts, which on a plain-http link was most of its memory and much of its
+// time: OpenSSL loads thousands of error texts and its tables of algorithms
+// into the heap, and touches code and tables all over the executable. So
+// libcurl is built calling corvalith_openssl_init_ssl in place of
+// OPENSSL_init_ssl (see cmake/libraries.cmake), which keeps the call for the
+// first TLS connection. Any other caller of OPENSSL_init_ssl (OpenSSL's own
+// functions among them) reaches OpenSSL directly, and OpenSSL starts at most
+// once whoever calls first.
 //
 // The configuration is read here too, the way OpenSSL's own start-up would:
 // the ssl_conf module's system_default section then applies to every TLS
