@@ -7,6 +7,7 @@
 //
 // BENCH_BRIDGE=PATH runs another build of the executable in place of this
 // build's, for figures before and after a change.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -153,6 +154,10 @@ Run runProcess(const std::vector<std::string>& args, const std::string& out,
   if (pipe(report) != 0) return run;
   UniqueFd readEnd(report[0]);
   UniqueFd writeEnd(report[1]);
+  // Only peak_memory's standard output is the pipe: neither the command nor
+  // what it starts may hold it open past peak_memory's end.
+  fcntl(readEnd.get(), F_SETFD, FD_CLOEXEC);
+  fcntl(writeEnd.get(), F_SETFD, FD_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
