@@ -43,12 +43,19 @@ function(corvalith_find_static var file)
   endif()
 endfunction()
 
-# Fetches Debian's curl source into the build folder once, the version of the
-# installed libcurl where the sources still have it, so the User-Agent stays.
+# Fetches Debian's curl source into the build folder, the version of the
+# installed libcurl where the sources still have it, so the User-Agent stays:
+# once for each installed version, so that an upgraded libcurl brings its own.
 # Sets curl_source to the unpacked folder, or to "" with a reason in curl_why.
 function(corvalith_fetch_curl_source)
   set(root ${CMAKE_BINARY_DIR}/curl-source)
-  set(stamp ${root}/unpacked)
+  execute_process(COMMAND dpkg-query -W "-f=\${Version}" libcurl4-openssl-dev
+    OUTPUT_VARIABLE version ERROR_QUIET RESULT_VARIABLE rc)
+  set(wanted curl)
+  if(rc EQUAL 0 AND version)
+    list(PREPEND wanted "curl=${version}")
+  endif()
+  set(stamp ${root}/unpacked-for-${version})
   if(EXISTS ${stamp})
     file(READ ${stamp} dir)
     if(EXISTS ${dir}/include/curl/curl.h)
@@ -56,14 +63,7 @@ function(corvalith_fetch_curl_source)
       return()
     endif()
   endif()
-  execute_process(COMMAND dpkg-query -W "-f=\${Version}" libcurl4-openssl-dev
-    OUTPUT_VARIABLE version ERROR_QUIET RESULT_VARIABLE rc)
-  set(wanted curl)
-  if(rc EQUAL 0 AND version)
-    list(PREPEND wanted "curl=${version}")
-  endif()
   foreach(package IN LISTS wanted)
-    file(REMOVE_RECURSE ${root})
     message(STATUS "Fetching Debian's source package ${package}")
     execute_process(
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/debian-source ${package} ${root}
