@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "entry_mode.h"
@@ -19,15 +18,16 @@ void printUsage() {
              stdout);
 }
 
-void runInstallAndReport(const InstallOptions& install) {
+// The exit status of the install.
+int runInstallAndReport(const InstallOptions& install) {
   Result<std::string> installed = installSelf(install);
   if (!installed.ok()) {
     std::printf("Install failed: %s\n", installed.error->message.c_str());
-    std::fflush(stdout);
-    std::exit(1);
+    return 1;
   }
   std::printf("Installed Corvalith Bridge at %s\n", installed.value.c_str());
   std::fputs("You can now use \"Open in Bambu Studio\" from Corvalith.\n", stdout);
+  return 0;
 }
 
 }  // namespace
@@ -47,8 +47,7 @@ int runCommandLine(int argc, char** argv, const ProgramOptions& options) {
       printUsage();
       return 0;
     case EntryMode::Install:
-      runInstallAndReport(options.Install);
-      return 0;
+      return runInstallAndReport(options.Install);
     case EntryMode::OpenRequest:
       break;
   }

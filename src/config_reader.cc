@@ -230,13 +230,13 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
 Config parseConfig(std::string_view document) {
   try {
     std::string doc = repairStrings(document);
-    // The whole document is checked before anything is applied, so a file that
-    // breaks halfway sets nothing rather than its first half. The reader also
-    // refuses two things that RFC 8259 allows: a number beyond the range of a
-    // double (1e400) and an escaped lone surrogate (\ud800). No setting is a
-    // number and a lone surrogate is not text, so such a file is taken as
-    // broken like any other invalid document.
-    if (!nlohmann::json::accept(doc)) return {};
+    // The reader fills a record of its own, given back only once the whole
+    // document has parsed, so a file that breaks halfway sets nothing rather
+    // than its first half. The parser also refuses two things that RFC 8259
+    // allows: a number beyond the range of a double (1e400) and an escaped
+    // lone surrogate (\ud800). No setting is a number and a lone surrogate is
+    // not text, so such a file is taken as broken like any other invalid
+    // document.
     Config cfg;
     ConfigReader reader(cfg);
     if (!nlohmann::json::sax_parse(doc, &reader)) return {};

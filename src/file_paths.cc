@@ -40,7 +40,6 @@ std::string cleanPath(std::string_view path) {
 }
 
 std::string joinPath(std::string_view a, std::string_view b) {
-  if (a.empty() && b.empty()) return ".";
   if (a.empty()) return cleanPath(b);
   if (b.empty()) return cleanPath(a);
   std::string joined(a);

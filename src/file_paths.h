@@ -16,7 +16,7 @@
 std::string cleanPath(std::string_view path);
 
 // Puts "/" between the non-empty elements and cleans the result; all elements
-// empty gives "".
+// empty gives ".".
 std::string joinPath(std::string_view a, std::string_view b);
 std::string joinPath(std::string_view a, std::string_view b, std::string_view c);
 

@@ -173,7 +173,7 @@ Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
     allArgs.insert(allArgs.end(), args.begin(), args.end());
     return startDetached("open", allArgs);
   }
-  if (std::optional<ProgramCall> call = platformLaunchCall(cmd, args, file)) {
+  if (std::optional<ProgramCall> call = platformLaunchCall(cmd, file)) {
     return startDetached(call->Program, call->Args);
   }
   std::vector<std::string> allArgs = args;

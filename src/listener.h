@@ -18,7 +18,7 @@ extern OpenURLCallback onOpenURLCallback;
 // Loads the settings and the log once, then runs the event loop until the
 // process is ended. download is what every link's download runs with: the
 // product passes the defaults, only a test build of the program others.
-void runDefaultLaunch(const DownloadOptions& download = {});
+void runDefaultLaunch(const DownloadOptions& download);
 
 // The entry of the event loop from the C++ side, whatever the platform.
 // Stores handle as the link callback, then runs the event loop.

@@ -24,9 +24,9 @@ std::string logPath(const Config& cfg, std::string_view cfgDir) {
 
 void setupLogging(const Config& cfg, std::string_view cfgDir) {
   std::string path = logPath(cfg, cfgDir);
-  if (mkdirAll(dirName(path), 0755)) return;
   // The system would see only the part before a NUL: another file than the one named.
   if (containsNul(path)) return;
+  if (mkdirAll(dirName(path), 0755)) return;
   // Non-blocking, and kept so: a FIFO nobody reads must neither stall the start
   // (it gives ENXIO at once) nor any later line, which is then lost instead.
   // Close-on-exec: the log must never reach a program the bridge starts.

@@ -22,6 +22,4 @@ ProgramCall defaultOpenCall(const std::string& file);
 // The call for a slicer command that the platform starts through its own
 // launcher (on freedesktop a desktop entry, whose Exec line decides the
 // arguments), or nothing when cmd is an ordinary program.
-std::optional<ProgramCall> platformLaunchCall(std::string_view cmd,
-                                              const std::vector<std::string>& args,
-                                              const std::string& file);
+std::optional<ProgramCall> platformLaunchCall(std::string_view cmd, const std::string& file);

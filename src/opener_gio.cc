@@ -25,8 +25,7 @@ ProgramCall defaultOpenCall(const std::string& file) {
   return {"xdg-open", {file}};
 }
 
-std::optional<ProgramCall> platformLaunchCall(std::string_view cmd, const std::vector<std::string>&,
-                                              const std::string& file) {
+std::optional<ProgramCall> platformLaunchCall(std::string_view cmd, const std::string& file) {
   if (!hasSuffix(toLower(cmd), ".desktop")) return std::nullopt;
   if (!haveGio()) return ProgramCall{"xdg-open", {file}};
   // A bare entry name is a desktop id, found where the desktop finds it.

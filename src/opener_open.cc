@@ -7,7 +7,6 @@ ProgramCall defaultOpenCall(const std::string& file) {
   return {"open", {file}};
 }
 
-std::optional<ProgramCall> platformLaunchCall(std::string_view, const std::vector<std::string>&,
-                                              const std::string&) {
+std::optional<ProgramCall> platformLaunchCall(std::string_view, const std::string&) {
   return std::nullopt;
 }
