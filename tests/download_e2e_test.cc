@@ -61,18 +61,6 @@ struct Bridge {
   }
   // What the fake open recorded. It is started and not waited for, so a line
   // that is due may take a moment to appear.
-  // Each line the fake open wrote, in the order written.
-  std::vector<std::string> openedLines() const {
-    std::vector<std::string> lines;
-    std::string all = readFile(home / "opened");
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find('\n', at);
-      if (end == std::string::npos) end = all.size();
-      lines.push_back(all.substr(at, end - at));
-      at = end + 1;
-    }
-    return lines;
-  }
   std::string opened(bool due) const {
     for (int i = 0; due && i < 500 && readFile(home / "opened").empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -251,7 +239,7 @@ TEST(DownloadEndToEnd, SimultaneousRunsOnOneLinkEachKeepTheirOwnFile) {
   // Each run opened the file it made: every name once.
   std::vector<std::string> opened;
   for (int i = 0; i < 500; ++i) {
-    opened = b.openedLines();
+    opened = readLines(b.home / "opened");
     if (opened.size() >= kRuns) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

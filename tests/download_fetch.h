@@ -2,8 +2,6 @@
 // text, and the plain answers the cases build on.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,12 +13,6 @@
 
 inline std::string errorText(const Status& s) {
   return s ? s->message : "ok";
-}
-
-// Whether anything is at path, a dangling link included.
-inline bool present(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
 }
 
 // A download into a fresh folder; the target is dir/model.stl.

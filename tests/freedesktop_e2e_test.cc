@@ -24,11 +24,6 @@ using Args = std::vector<std::string>;
 
 const char kFollowUp[] = "You can now use \"Open in Bambu Studio\" from Corvalith.\n";
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 void makeDirs(const std::string& path) {
   std::filesystem::create_directories(path);
 }
@@ -71,15 +66,6 @@ struct Desktop {
   std::string downloads() const { return home + "/Downloads/corvalith-bridge"; }
 };
 
-Args lines(const std::string& text) {
-  Args out;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    out.push_back(text.substr(start, end - start));
-  }
-  return out;
-}
-
 TEST(FreedesktopInstall, EntryIconExecutableAndRegistration) {
   Desktop d;
   for (const char* tool : {"gio", "xdg-mime", "update-desktop-database"}) d.recorder(tool);
@@ -113,11 +99,11 @@ TEST(FreedesktopInstall, EntryIconExecutableAndRegistration) {
     EXPECT_EQ(names, Args{"corvalith-bridge.desktop"});
   }
   // gio is there, so xdg-mime is never asked; each tool ran once per install.
-  EXPECT_EQ(lines(readFile(d.rec + "/gio")),
+  EXPECT_EQ(readLines(d.rec + "/gio"),
             (Args{"mime", "x-scheme-handler/corvalith", "corvalith-bridge.desktop", "mime",
                   "x-scheme-handler/corvalith", "corvalith-bridge.desktop"}));
-  EXPECT_FALSE(exists(d.rec + "/xdg-mime"));
-  EXPECT_EQ(lines(readFile(d.rec + "/update-desktop-database")), (Args{apps, apps}));
+  EXPECT_FALSE(present(d.rec + "/xdg-mime"));
+  EXPECT_EQ(readLines(d.rec + "/update-desktop-database"), (Args{apps, apps}));
 }
 
 TEST(FreedesktopInstall, DataHomeAndFallbackTools) {
@@ -128,16 +114,16 @@ TEST(FreedesktopInstall, DataHomeAndFallbackTools) {
   o.env["XDG_DATA_HOME"] = data.path;
   RunResult r = runBridge({"--install"}, o);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(exists(data / "applications/corvalith-bridge.desktop"));
-  EXPECT_TRUE(exists(data / "icons/hicolor/256x256/apps/corvalith-bridge.png"));
-  EXPECT_EQ(lines(readFile(d.rec + "/xdg-mime")),
+  EXPECT_TRUE(present(data / "applications/corvalith-bridge.desktop"));
+  EXPECT_TRUE(present(data / "icons/hicolor/256x256/apps/corvalith-bridge.png"));
+  EXPECT_EQ(readLines(d.rec + "/xdg-mime"),
             (Args{"default", "corvalith-bridge.desktop", "x-scheme-handler/corvalith"}));
 
   // No tool at all: the entry alone, and still a success.
   Desktop bare;
   r = runBridge({"--install"}, bare.options());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(exists(bare.home + "/.local/share/applications/corvalith-bridge.desktop"));
+  EXPECT_TRUE(present(bare.home + "/.local/share/applications/corvalith-bridge.desktop"));
 }
 
 TEST(FreedesktopInstall, Failures) {
@@ -433,7 +419,8 @@ TEST(FreedesktopListener, NoArgumentReadsLinksFromStandardInput) {
   RunOptions o = d.options();
   o.input = s.link("") + "\n";
   o.deadlineMs = 3000;
-  runBridge({}, o);
+  RunResult r = runBridge({}, o);
+  EXPECT_TRUE(r.timedOut) << "the listener ended at the end of its input: " << r.err;
   ProbeRecord rec = waitProbeRecord(d.rec + "/gio.rec", 0);
   ASSERT_TRUE(rec.found);
   EXPECT_EQ(rec.args, (Args{"open", d.downloads() + "/part.stl"}));

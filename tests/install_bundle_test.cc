@@ -47,11 +47,6 @@ ino_t inodeOf(const std::string& path) {
   return st.st_ino;
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 unsigned currentUmask() {
   mode_t mask = umask(022);
   umask(mask);
@@ -105,7 +100,7 @@ void expectInstalledFrom(const Bundle& b, const std::string& source) {
   for (const char* dir : {"", "/Contents", "/Contents/MacOS", "/Contents/Resources"}) {
     EXPECT_EQ(modeOf(b.app() + dir), 0755 & ~mask) << dir;
   }
-  EXPECT_FALSE(exists(b.home / "Library")) << "the install read or wrote the settings folder";
+  EXPECT_FALSE(present(b.home / "Library")) << "the install read or wrote the settings folder";
 }
 
 }  // namespace
@@ -149,8 +144,8 @@ TEST(InstallBundle, NeverReadsSettingsNorWritesTheLog) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, b.success());
   EXPECT_EQ(r.err, "");
-  EXPECT_FALSE(exists(b.home / "named.log"));
-  EXPECT_FALSE(exists(defaultLogPath(b.home.path)));
+  EXPECT_FALSE(present(b.home / "named.log"));
+  EXPECT_FALSE(present(defaultLogPath(b.home.path)));
 }
 
 TEST(InstallBundle, StartedByLinkOrRelativePath) {
@@ -178,7 +173,7 @@ TEST(InstallBundle, StartedByLinkOrRelativePath) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, b.success());
     expectInstalledFrom(b, copy);
-    EXPECT_TRUE(exists(copy));
+    EXPECT_TRUE(present(copy));
   }
 }
 
@@ -307,9 +302,9 @@ TEST(InstallBundle, FailingStepsReportTheirPrefix) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Install failed: " + error + "\n");
     EXPECT_EQ(r.err, "");
-    for (const char* path : c.left) EXPECT_TRUE(exists(b.app() + "/" + path)) << path;
+    for (const char* path : c.left) EXPECT_TRUE(present(b.app() + "/" + path)) << path;
     if (c.left.empty()) {
-      EXPECT_FALSE(exists(b.plist()));
+      EXPECT_FALSE(present(b.plist()));
     }
   }
 }

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -144,13 +143,6 @@ bool waitFor(const std::function<bool()>& done) {
   return done();
 }
 
-Lines fileLines(const std::string& path) {
-  Lines out;
-  std::istringstream in(readFile(path));
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnded) {
   TempDir home;
   Timeline timeline;
@@ -193,11 +185,11 @@ TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnd
   };
   ASSERT_TRUE(waitFor([&] { return logMessages(log).size() >= want.size(); }))
       << readFile(home / "stderr");
-  ASSERT_TRUE(waitFor([&] { return fileLines(home / "opened").size() >= 2; }));
+  ASSERT_TRUE(waitFor([&] { return readLines(home / "opened").size() >= 2; }));
   EXPECT_EQ(logMessages(log), want);
   // Started programs are never waited for, so the two fake opens may finish
   // in either order; the order of the requests shows in the log and the server.
-  Lines opened = fileLines(home / "opened");
+  Lines opened = readLines(home / "opened");
   std::sort(opened.begin(), opened.end());
   EXPECT_EQ(opened, (Lines{home / "models/first.stl", home / "models/second.stl"}));
   EXPECT_EQ(readFile(home / "models/first.stl"), modelBody("/first.stl"));
@@ -242,14 +234,14 @@ TEST(ListenerEndToEnd, BytesPushedOnAnIdleConnectionNeverBecomeTheNextFile) {
                          home.path);
   const std::string downloads = home / "Library/Caches/corvalith-bridge";
   // A file is handed to `open` only once its download has ended.
-  auto opened = [&](size_t n) { return fileLines(home / "opened").size() >= n; };
+  auto opened = [&](size_t n) { return readLines(home / "opened").size() >= n; };
 
   bridge.send("corvalith://open?url=" + percentEncode(server.url("/first.stl")) + "\n");
   ASSERT_TRUE(waitFor([&] { return opened(1) && server.pushes() == 1; }))
       << readFile(home / "stderr");
   bridge.send("corvalith://open?url=" + percentEncode(server.url("/second.stl")) + "\n");
   ASSERT_TRUE(waitFor([&] { return opened(2); })) << readFile(home / "stderr");
-  EXPECT_EQ(fileLines(home / "opened"),
+  EXPECT_EQ(readLines(home / "opened"),
             (Lines{downloads + "/first.stl", downloads + "/second.stl"}));
   EXPECT_EQ(readFile(downloads + "/first.stl"), "the first model");
   EXPECT_EQ(readFile(downloads + "/second.stl"), "the second model");

@@ -25,6 +25,10 @@ struct TempDir {
 };
 
 std::string readFile(const std::string& path);
+// The lines of a file, without their "\n" (a last line without one included).
+std::vector<std::string> readLines(const std::string& path);
+// Whether anything is at path, a dangling link included.
+bool present(const std::string& path);
 
 // A FIFO made at path, and while `reading` a read end held open by the test.
 // Nothing here ever blocks.

@@ -29,9 +29,8 @@ std::string configWithMinProtocol(const std::string& version) {
 // certificates fail is tried once more with the bundle, for the origin and for
 // an https proxy alike; a second failure reads as the bundle's own would.
 TEST(DownloadTls, CAFolderFirstThenTheBundleOnce) {
-  TempDir pkiDir, withCA, without;
+  TempDir pkiDir;
   const std::string otherCA = writeTestPki(pkiDir.path).caFile;
-  addToHashedDir(without.path, otherCA);
   struct Case {
     const char* name;
     bool viaProxy;
