@@ -153,9 +153,20 @@ Status writeSmallFile(const std::string& path, std::string_view data) {
 // A lexically different path can still be the running file: a symbolic link in
 // HOME's path, a case-insensitive volume, a hard link. Rewriting it would mean
 // rewriting the program while it runs, so identity counts too.
-bool isRunningFile(const std::string& exePath, const std::string& targetExe) {
+static bool isRunningFile(const std::string& exePath, const std::string& targetExe) {
   if (samePath(exePath, targetExe)) return true;
   struct stat a, b;
   if (stat(exePath.c_str(), &a) != 0 || stat(targetExe.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+Status placeExecutable(const std::string& exePath, const std::string& targetExe) {
+  if (isRunningFile(exePath, targetExe)) {
+    if (chmod(targetExe.c_str(), 0755) != 0) {
+      return wrapError("set permissions", fsError("chmod", targetExe, errno));
+    }
+    return std::nullopt;
+  }
+  if (Status err = copyFile(exePath, targetExe, 0755)) return wrapError("copy binary", *err);
+  return std::nullopt;
 }

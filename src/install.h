@@ -34,8 +34,10 @@ Status copyFile(const std::string& src, const std::string& dst, unsigned perm);
 // FIFO in the file's place fails the step at once.
 Status writeSmallFile(const std::string& path, std::string_view data);
 
-// True when exePath and target are the same file, lexically or by identity.
-bool isRunningFile(const std::string& exePath, const std::string& target);
+// Puts the running executable exePath at target, mode 0755: copied there, or,
+// when it already runs from there, only made executable again. Errors read
+// "copy binary: ..." or "set permissions: ...".
+Status placeExecutable(const std::string& exePath, const std::string& target);
 
 // The text of Contents/Info.plist: the bundle's identity, its icon, no Dock icon,
 // and the corvalith link scheme.

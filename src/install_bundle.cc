@@ -3,7 +3,6 @@
 // asks Launch Services to register it. Errors name the failed step and keep the cause.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <optional>
 
 #include "bundle_icon.h"
@@ -26,13 +25,7 @@ Result<std::string> installSelf(const InstallOptions& options) {
   const std::string targetExe = joinPath(macosDir, "corvalith-bridge");
   const std::string resourcesDir = joinPath(contentsDir, "Resources");
 
-  if (isRunningFile(exePath, targetExe)) {
-    if (chmod(targetExe.c_str(), 0755) != 0) {
-      return wrapError("set permissions", fsError("chmod", targetExe, errno));
-    }
-  } else if (Status err = copyFile(exePath, targetExe, 0755)) {
-    return wrapError("copy binary", *err);
-  }
+  if (Status err = placeExecutable(exePath, targetExe)) return *err;
   if (Status err = writeSmallFile(joinPath(contentsDir, "Info.plist"), kInfoPlist)) {
     return wrapError("write Info.plist", *err);
   }

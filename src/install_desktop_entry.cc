@@ -4,9 +4,6 @@
 // tools (gio, else xdg-mime; then update-desktop-database), each found through
 // PATH and waited for. The fixed names let a second install replace the first.
 // Errors name the failed step and keep the cause.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "desktop_entry_text.h"
@@ -56,13 +53,7 @@ Result<std::string> installSelf(const InstallOptions&) {
   Result<std::string> entry = desktopEntryText(targetExe);
   if (!entry.ok()) return wrapError("write desktop entry", *entry.error);
 
-  if (isRunningFile(exePath, targetExe)) {
-    if (chmod(targetExe.c_str(), 0755) != 0) {
-      return wrapError("set permissions", fsError("chmod", targetExe, errno));
-    }
-  } else if (Status err = copyFile(exePath, targetExe, 0755)) {
-    return wrapError("copy binary", *err);
-  }
+  if (Status err = placeExecutable(exePath, targetExe)) return *err;
   if (Status err = mkdirAll(iconDir, 0755)) return wrapError("create icon dir", *err);
   if (Status err = writeSmallFile(joinPath(iconDir, "corvalith-bridge.png"), desktopIcon())) {
     return wrapError("write icon", *err);
