@@ -139,3 +139,36 @@ TEST(TlsConfig, MinProtocolHoldsForDirectAndRedirectedLinks) {
     }
   }
 }
+
+// The test build's trust variables reach only the test build: the product,
+// given the same environment, still verifies against the system's trust and
+// refuses the test CA's server, while the test build stores the model.
+TEST(DownloadTls, OnlyTheTestBuildTakesTheTrustVariables) {
+  TestHttpServer tls(TestHttpServer::Options{.tls = true});
+  tls.route("/m.stl", ok("solid m\nendsolid m\n"));
+  TempDir cas;
+  addToHashedDir(cas.path, tls.caFile());
+  for (bool testBuild : {false, true}) {
+    TempDir home;
+    mkdirAll(home / "bin", 0755);
+    makeExecutable(home / "bin/open", "#!/bin/sh\nexit 0\n");
+    RunOptions options;
+    if (testBuild) options.exe = CORVALITH_BRIDGE_TESTHOOKS_EXE;
+    options.env = {{"HOME", home.path},
+                   {"PATH", home / "bin"},
+                   {"CORVALITH_TEST_CA_DIR", cas.path},
+                   {"CORVALITH_TEST_CA_FILE", tls.caFile()}};
+    RunResult r = runBridge(
+        {"corvalith://open?filename=m.stl&url=" + percentEncode(tls.url("/m.stl"))}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> log = logMessages(defaultLogPath(home.path));
+    const bool stored = present(home / "Library/Caches/corvalith-bridge/m.stl");
+    if (testBuild) {
+      EXPECT_TRUE(stored) << (log.empty() ? "" : log.back());
+    } else {
+      EXPECT_FALSE(stored) << "the product trusted the test CA";
+      ASSERT_EQ(log.size(), 2u);
+      EXPECT_NE(log[1].find("SSL certificate problem"), std::string::npos) << log[1];
+    }
+  }
+}
