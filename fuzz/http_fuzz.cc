@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Overall = std::chrono::milliseconds(3000);
   ProxyEnv noProxy;
   options.Proxy = &noProxy;
-  Status err = downloadFileWith(url, {target, dir, "model.stl"}, options).error;
+  Status err = downloadFileWith(url, {dir, "model.stl"}, options).error;
 
   struct stat st;
   const bool stored = stat(target.c_str(), &st) == 0;

@@ -25,7 +25,6 @@ inline constexpr int kNameRetries = 100;
 // the next free name for Name in Dir (as uniquePath numbers it) is taken
 // instead, passing over every name this download has found taken.
 struct DownloadTarget {
-  std::string Path;  // the first choice, uniquePath(Dir, Name)
   std::string Dir;
   std::string Name;
 };

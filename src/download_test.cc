@@ -494,7 +494,7 @@ TEST(DownloadFiles, CreationFailsAfterTheServerHasAnswered) {
     std::string dir = c.dir.empty() ? d.path : d / c.dir;
     std::string target = dir + "/" + c.file;
     size_t before = server.requests().size();
-    EXPECT_EQ(errorText(downloadFileWith(server.url("/m"), {target, dir, c.file}, {}).error),
+    EXPECT_EQ(errorText(downloadFileWith(server.url("/m"), {dir, c.file}, {}).error),
               "create file: open " + target + ": " + c.reason)
         << c.name;
     EXPECT_EQ(server.requests().size(), before + 1) << c.name << ": the server answered first";
@@ -520,7 +520,7 @@ TEST(DownloadFiles, NameTakenMeanwhileIsChosenAgainNeverWrittenThrough) {
     std::string stored;  // the file that holds the body; "" when the download fails
     std::string error;
   } cases[] = {
-      {"file made meanwhile", [](const TempDir& d) { writeFile(d / "model.stl", "earlier"); },
+      {"file already there", [](const TempDir& d) { writeFile(d / "model.stl", "earlier"); },
        "model-1.stl"},
       {"dangling link planted", [&](const TempDir& d) { links(d, 0, 0); }, "model-1.stl"},
       {"link to a file planted",
@@ -542,8 +542,7 @@ TEST(DownloadFiles, NameTakenMeanwhileIsChosenAgainNeverWrittenThrough) {
   for (auto& c : cases) {
     TempDir d;
     c.prepare(d);
-    Result<std::string> got =
-        downloadFileWith(server.url("/m"), {d / "model.stl", d.path, "model.stl"}, {});
+    Result<std::string> got = downloadFileWith(server.url("/m"), {d.path, "model.stl"}, {});
     if (c.stored.empty()) {
       EXPECT_EQ(errorText(got.error), "create file: open " + d / "model-" +
                                           std::to_string(kNameRetries) + ".stl: " + c.error)
@@ -557,7 +556,7 @@ TEST(DownloadFiles, NameTakenMeanwhileIsChosenAgainNeverWrittenThrough) {
     if (present(d / "victim")) {
       EXPECT_EQ(readFile(d / "victim"), "keep me") << c.name;
     }
-    if (std::string(c.name) == "file made meanwhile") {
+    if (std::string(c.name) == "file already there") {
       EXPECT_EQ(readFile(d / "model.stl"), "earlier");
     }
   }

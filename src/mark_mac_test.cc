@@ -68,7 +68,7 @@ TEST(MarkMac, DownloadCarriesTypeAgentAndRedactedDataURLOnly) {
   server.route("/start", redirectTo(302, server.url("/cube.stl?token=abc&v=2")));
   TempDir dir;
   Result<std::string> stored =
-      downloadFile(server.url("/start?token=first"), {dir / "cube.stl", dir.path, "cube.stl"});
+      downloadFile(server.url("/start?token=first"), {dir.path, "cube.stl"});
   ASSERT_TRUE(stored.ok()) << stored.error->message;
 
   Quarantine q = readQuarantine(stored.value);

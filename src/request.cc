@@ -73,15 +73,14 @@ Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOpt
 
   std::string downloadDir = resolveDownloadDir(cfg);
   if (Status err = mkdirAll(downloadDir, 0755)) return wrapError("create download dir", *err);
-  std::string targetPath = uniquePath(downloadDir, filename);
 
   if (!downloadURL.ok()) return wrapError("request", *downloadURL.error);
-  // Another process may have made a file of that name meanwhile; the download
-  // then keeps its body under another free name, the one opened below.
+  // The name is chosen once the server has answered, the next free one for
+  // filename; the file made is the one opened below.
   Result<std::string> stored =
-      downloadFileWith(downloadURL.value, {targetPath, downloadDir, filename}, download);
+      downloadFileWith(downloadURL.value, {downloadDir, filename}, download);
   if (!stored.ok()) return stored.error;
-  targetPath = stored.value;
+  const std::string targetPath = stored.value;
 
   if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
   SlicerCommand slicer = resolveSlicerCommand(slicerID, cfg);

@@ -38,7 +38,7 @@ struct CreatedFile {
 // each one found taken, so that every download keeps its own file.
 Result<CreatedFile> createTargetFile(const DownloadTarget& target) {
   std::set<std::string> taken;
-  std::string path = target.Path;
+  std::string path = uniquePath(target.Dir, target.Name);
   for (int retries = 0;; ++retries) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return success(CreatedFile{UniqueFd(fd), path});

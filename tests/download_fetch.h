@@ -20,7 +20,7 @@ struct Fetch {
   TempDir dir;
   std::string target = dir / "model.stl";
   Status run(const std::string& url, const DownloadOptions& options = {}) const {
-    return downloadFileWith(url, {target, dir.path, "model.stl"}, options).error;
+    return downloadFileWith(url, {dir.path, "model.stl"}, options).error;
   }
 };
 

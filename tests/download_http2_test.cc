@@ -95,7 +95,7 @@ TEST(DownloadHttp2, StatusTextsComeFromTheTable) {
   for (const auto& c : cases) {
     TempDir out;
     Status err =
-        downloadFileWith(base + c.path, {out / "m.stl", out.path, "m.stl"}, trusting).error;
+        downloadFileWith(base + c.path, {out.path, "m.stl"}, trusting).error;
     EXPECT_EQ(err ? err->message : "ok", c.error) << c.path;
     if (c.error == "ok") {
       EXPECT_EQ(readFile(out / "m.stl"), "solid cube\nendsolid cube\n");
