@@ -100,20 +100,14 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
 
   URL current = first;
   std::optional<URL> previous;
-  std::optional<ConnectionPool> pool;
-  bool dropConnections = false;
+  ConnectionPool pool;
   for (int redirects = 0;;) {
-    // Made anew after a request whose connection must not be used again, once
-    // the handle of that request is gone.
-    if (dropConnections) pool.reset();
-    dropConnections = false;
-    if (!pool) pool.emplace();
     Millis remaining = options.Overall - std::chrono::duration_cast<Millis>(Clock::now() - start);
     if (std::optional<std::string> refused = refusal(current, remaining)) {
       return clientError(current, "", *refused);
     }
     EasyHandle handle;
-    if (!pool->share || !handle.curl) {
+    if (!pool.share || !handle.curl) {
       return clientError(current, "", curl_easy_strerror(CURLE_FAILED_INIT));
     }
     RequestSetup setup = setupFor(current, previous, remaining, proxyEnv);
@@ -134,7 +128,7 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     t.handshakeLimit = options.Handshake;
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !setup.Proxy.empty();
-    if (CURLcode rc = configure(handle, t, setup, pool->share)) {
+    if (CURLcode rc = configure(handle, t, setup, pool.share)) {
       curl_easy_reset(handle.curl);
       return clientError(current, setup.Proxy, curl_easy_strerror(rc));
     }
@@ -155,16 +149,12 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     if (t.stop != Transfer::Stop::AtHeaders) {
       return clientError(current, setup.Proxy, failureOf(t, rc, reason));
     }
-    if (!isFollowedRedirect(t.status.Code) || !t.hasLocation) {
-      return makeError("download failed: " + t.status.Text);
-    }
+    if (!t.redirect) return makeError("download failed: " + t.status.Text);
     if (++redirects >= kMaxRedirects) {
       return clientError(current, setup.Proxy, "stopped after 10 redirects");
     }
     // The redirect's body broke off before its limit.
     if (rc != CURLE_OK && !t.redirectBodyCut) return clientError(current, setup.Proxy, reason);
-    // Cut mid-body, its connection is of no further use.
-    dropConnections = t.redirectBodyCut;
     std::optional<URL> next = redirectTarget(current, t.location);
     if (!next) return clientError(current, setup.Proxy, "failed to parse Location header");
     previous = std::move(current);
