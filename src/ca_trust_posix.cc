@@ -5,10 +5,14 @@
 
 #include "ca_trust.h"
 
+// Looked up once a process: a listener's every https link goes by the same.
 CATrust systemCATrust() {
-  CATrust trust;
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  if (!info || info->age < CURLVERSION_SEVENTH || !info->capath) return trust;
-  if (hasHashLinks(info->capath)) trust.dir = info->capath;
+  static const CATrust trust = [] {
+    CATrust found;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (!info || info->age < CURLVERSION_SEVENTH || !info->capath) return found;
+    if (hasHashLinks(info->capath)) found.dir = info->capath;
+    return found;
+  }();
   return trust;
 }

@@ -2,11 +2,9 @@
 
 #include <string>
 
-namespace {
+#include "text.h"
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
+namespace {
 
 // One element of the list: digits only, at most 2^63 - 1.
 std::optional<int64_t> parseDecimal(std::string_view s) {
@@ -26,10 +24,7 @@ std::optional<int64_t> parseDecimal(std::string_view s) {
 Status addContentLength(std::string_view fieldValue, std::optional<int64_t>& length) {
   for (;;) {
     size_t comma = fieldValue.find(',');
-    std::string_view element = fieldValue.substr(0, comma);
-    while (!element.empty() && isBlank(element.front())) element.remove_prefix(1);
-    while (!element.empty() && isBlank(element.back())) element.remove_suffix(1);
-    std::optional<int64_t> value = parseDecimal(element);
+    std::optional<int64_t> value = parseDecimal(trimBlanks(fieldValue.substr(0, comma)));
     if (!value) return makeError("invalid Content-Length");
     if (length && *length != *value) {
       return makeError("conflicting Content-Length values " + std::to_string(*length) + " and " +

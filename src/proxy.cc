@@ -23,12 +23,6 @@ std::string firstSet(const std::function<std::optional<std::string>(const char*)
   return "";
 }
 
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // An IP address as 16 bytes (IPv4 mapped into IPv6) and whether it was IPv4.
 struct IP {
   std::array<unsigned char, 16> Bytes{};

@@ -89,6 +89,12 @@ void appendRune(std::string& out, long c) {
   }
 }
 
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 std::string trimSpace(std::string_view s) {
   size_t begin = s.size();
   size_t end = 0;

@@ -10,6 +10,10 @@
 // Removes the characters of the Unicode White_Space property from both ends.
 std::string trimSpace(std::string_view s);
 
+// Removes spaces and tabs from both ends: the blanks of HTTP fields and of
+// environment lists.
+std::string_view trimBlanks(std::string_view s);
+
 // Unicode simple case mapping, character by character. Bytes that are not valid
 // UTF-8 pass through unchanged.
 std::string toLower(std::string_view s);
