@@ -324,6 +324,9 @@ TEST(DownloadRedirect, OnlyHttpAndHttpsAreFollowed) {
       // Taken as sent, never as a request to a host named "x".
       {"http:///x", "download: Get \"http:///x\": no Host in request URL"},
       {"///x", "download: Get \"http:///x\": no Host in request URL"},
+      // A Location that is no URL is quoted by the request that sent it.
+      {"http://[::1/x",
+       "download: Get \"" + server.url("/m") + "\": failed to parse Location header"},
   };
   for (auto& c : cases) {
     server.route("/m", redirectTo(302, c.location));
