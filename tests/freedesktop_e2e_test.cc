@@ -223,6 +223,12 @@ TEST(FreedesktopHandoff, ConfiguredCommands) {
        {"-a", "/opt/My Slicer.app", "FILE"}},
       {"plain program", "slice", {"slice", "gio"}, "slice", {"FILE"}},
       {"desktop entry without GIO: xdg-open", "/x/my.desktop", {"xdg-open"}, "xdg-open", {"FILE"}},
+      // gio takes no "--", so an entry that reads as an option is made a path.
+      {"entry beginning with a dash",
+       "-x.desktop",
+       {"gio"},
+       "gio",
+       {"launch", "./-x.desktop", "FILE"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
