@@ -36,8 +36,10 @@ struct HostPort {
   std::string_view Host;
   std::string_view Port;
 };
-// The two texts that are cut this way are read by different rules, and the
-// rules differ only on texts that a parsed URL never holds.
+// The two texts that are cut this way are read by different rules. They differ
+// only on texts with a second ":" outside brackets ("::1", "a:b:80"): a parsed
+// URL may hold such a host, but libcurl refuses it as malformed, so no request
+// is ever made, or sent to a proxy or past one, by the difference.
 enum class HostPortForm {
   // The host of a parsed URL: the port follows the last ":" unless a "]"
   // comes after it.

@@ -173,8 +173,8 @@ TEST(Query, FirstValueCountsEvenWhenEmpty) {
   EXPECT_EQ(firstValue(q, "slicer"), nullptr);
 }
 
-// Both forms side by side: they agree on every host a parsed URL holds, and
-// differ on the texts below the line, which only a hand-written entry has.
+// Both forms side by side: they agree on every host a request can have, and
+// differ on the texts below the line, which libcurl refuses as a host.
 TEST(HostPort, SplitsAuthoritiesAndListEntries) {
   struct Case {
     const char* text;
