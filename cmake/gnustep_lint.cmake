@@ -1,4 +1,4 @@
-# Compiles src/listener_mac.mm against GNUstep with clang++ (g++ rejects
+# Compiles src/platform/mac/listener_mac.mm against GNUstep with clang++ (g++ rejects
 # @autoreleasepool), ahead of a small header that declares what GNUstep lacks,
 # and drives its delegate through a shim of the Apple event classes. A lint
 # only: AppKit's real behaviour is checked on macOS alone.
@@ -37,7 +37,7 @@ set(gnustep_lint_options
   "SHELL:-idirafter ${CMAKE_CURRENT_SOURCE_DIR}/lint/gnustep_blocks"
   -include ${CMAKE_CURRENT_SOURCE_DIR}/lint/gnustep_compat.h -Wall -Wextra -Werror)
 
-add_library(listener_mac_lint OBJECT src/listener_mac.mm)
+add_library(listener_mac_lint OBJECT src/platform/mac/listener_mac.mm)
 target_link_libraries(listener_mac_lint PRIVATE corvalith_quote_includes)
 target_compile_options(listener_mac_lint PRIVATE ${gnustep_lint_options})
 

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bundle_icon.h"
+#include "platform/bundle/icon_bundle.h"
 #include "exepath.h"
 #include "file_paths.h"
 #include "icon/icns.h"

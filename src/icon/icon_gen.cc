@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop_icon.h"
+#include "platform/freedesktop/icon_freedesktop.h"
 #include "icns.h"
 
 namespace {
@@ -150,12 +150,12 @@ int main(int argc, char** argv) {
     };
     if (desktop) {
       const std::string png = encodePng(draw(kDesktopIconSize));
-      save(argv[1], cppSource(png, "desktop_icon.h", "desktopIcon"));
+      save(argv[1], cppSource(png, "platform/freedesktop/icon_freedesktop.h", "desktopIcon"));
       if (argc == 3) save(argv[2], png);  // the plain file, to look at
       return 0;
     }
     const std::string icns = buildIcns();
-    save(argv[1], cppSource(icns, "bundle_icon.h", "bundleIcon"));
+    save(argv[1], cppSource(icns, "platform/bundle/icon_bundle.h", "bundleIcon"));
     if (argc == 3) save(argv[2], icns);  // the plain file, to look at
   } catch (const std::exception& e) {
     std::fprintf(stderr, "icon_gen: %s\n", e.what());

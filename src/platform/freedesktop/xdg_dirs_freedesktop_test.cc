@@ -1,6 +1,6 @@
 // The XDG folders of the freedesktop platform: user-dirs.dirs lines, the base
 // folder variables, and the settings, log and download folders built on them.
-#include "xdg_dirs.h"
+#include "platform/freedesktop/xdg_dirs_freedesktop.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

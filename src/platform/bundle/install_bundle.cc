@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "bundle_icon.h"
+#include "platform/bundle/icon_bundle.h"
 #include "env.h"
 #include "exepath.h"
 #include "file_paths.h"

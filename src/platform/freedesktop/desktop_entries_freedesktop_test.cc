@@ -1,5 +1,5 @@
 // Desktop-entry lookup: the folder order, and the entries that count as none.
-#include "desktop_entries.h"
+#include "platform/freedesktop/desktop_entries_freedesktop.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 // The XDG base folders and user-dirs.dirs. The file is read only when it is a
 // regular file of a bounded size, opened without blocking.
-#include "xdg_dirs.h"
+#include "platform/freedesktop/xdg_dirs_freedesktop.h"
 
 #include "env.h"
 #include "file_paths.h"

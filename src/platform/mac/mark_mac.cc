@@ -6,7 +6,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreServices/CoreServices.h>
 
-#include "cf_ref.h"
+#include "platform/mac/cf_ref_mac.h"
 #include "mark.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The desktop entry's text: how an executable path is written into Exec.
-#include "desktop_entry_text.h"
+#include "platform/freedesktop/desktop_entry_text_freedesktop.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // a given entry).
 #include "opener.h"
 
-#include "desktop_entries.h"
+#include "platform/freedesktop/desktop_entries_freedesktop.h"
 #include "launcher.h"
 #include "text.h"
 

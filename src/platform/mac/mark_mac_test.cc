@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "cf_ref.h"
+#include "platform/mac/cf_ref_mac.h"
 #include "download.h"
 #include "http_server.h"
 #include "mark.h"

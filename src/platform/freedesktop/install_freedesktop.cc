@@ -6,14 +6,14 @@
 // Errors name the failed step and keep the cause.
 #include <optional>
 
-#include "desktop_entry_text.h"
-#include "desktop_icon.h"
+#include "platform/freedesktop/desktop_entry_text_freedesktop.h"
+#include "platform/freedesktop/icon_freedesktop.h"
 #include "env.h"
 #include "exepath.h"
 #include "file_paths.h"
 #include "install.h"
 #include "launcher.h"
-#include "xdg_dirs.h"
+#include "platform/freedesktop/xdg_dirs_freedesktop.h"
 
 namespace {
 

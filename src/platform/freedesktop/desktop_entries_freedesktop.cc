@@ -2,7 +2,7 @@
 // file found for an id is the id's entry, as the desktop sees it: one that a
 // user's copy hides (Hidden=true) or whose TryExec program is missing (an
 // AppImage since deleted) is no entry, and GIO would refuse to start it.
-#include "desktop_entries.h"
+#include "platform/freedesktop/desktop_entries_freedesktop.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "file_paths.h"
 #include "launcher.h"
-#include "xdg_dirs.h"
+#include "platform/freedesktop/xdg_dirs_freedesktop.h"
 
 namespace {
 

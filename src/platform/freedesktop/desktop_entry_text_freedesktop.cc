@@ -1,7 +1,7 @@
 // The desktop entry's text. Escaping happens in the order a reader undoes it
 // backwards: first the quoting of the argument, then the field codes, then the
 // string escapes of the file, so a backslash in a quoted path becomes four.
-#include "desktop_entry_text.h"
+#include "platform/freedesktop/desktop_entry_text_freedesktop.h"
 
 #include "text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop_entries.h"
+#include "platform/freedesktop/desktop_entries_freedesktop.h"
 #include "installed_slicer.h"
 
 namespace {

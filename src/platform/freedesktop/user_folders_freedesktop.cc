@@ -8,7 +8,7 @@
 #include "file_paths.h"
 #include "settings.h"
 #include "user_folders.h"
-#include "xdg_dirs.h"
+#include "platform/freedesktop/xdg_dirs_freedesktop.h"
 
 namespace {
 

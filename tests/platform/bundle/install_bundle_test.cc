@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bundle_icon.h"
+#include "platform/bundle/icon_bundle.h"
 #include "install.h"
 #include "support.h"
 

@@ -1,0 +1,6 @@
+# macOS's rules, shared by the macos and posix platforms: the user's folders
+# under Library, files opened with `open`, the application table and bundle
+# lookup, and the installer of the .app bundle.
+set(corvalith_folder_sources
+  user_folders_bundle.cc opener_bundle.cc installed_slicer_bundle.cc install_bundle.cc)
+set(corvalith_folder_framework_sources "")

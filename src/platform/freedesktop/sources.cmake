@@ -1,0 +1,8 @@
+# Linux desktops: the XDG folders and user-dirs.dirs, desktop entries (their
+# lookup and the program's own entry text), opening through GIO, and the
+# installer of the desktop entry and icon.
+set(corvalith_folder_sources
+  user_folders_freedesktop.cc opener_freedesktop.cc installed_slicer_freedesktop.cc
+  install_freedesktop.cc xdg_dirs_freedesktop.cc desktop_entries_freedesktop.cc
+  desktop_entry_text_freedesktop.cc)
+set(corvalith_folder_framework_sources "")
