@@ -2,7 +2,7 @@
 // argument), help, the self-installer, or one link. Gives the exit status.
 #pragma once
 
-#include "download.h"
+#include "download_options.h"
 #include "install.h"
 
 // What the modes run with besides the command line: the product's entry passes

@@ -165,18 +165,7 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
 
 }  // namespace
 
-Result<std::string> downloadFile(std::string_view downloadURL, const DownloadTarget& target) {
-  return downloadFileWith(downloadURL, target, DownloadOptions{});
-}
-
-Result<std::string> downloadFileWith(const URL& downloadURL, const DownloadTarget& target,
-                                     const DownloadOptions& options) {
+Result<std::string> downloadFile(const URL& downloadURL, const DownloadTarget& target,
+                                 const DownloadOptions& options) {
   return fetch(downloadURL, target, options);
-}
-
-Result<std::string> downloadFileWith(std::string_view downloadURL, const DownloadTarget& target,
-                                     const DownloadOptions& options) {
-  Result<URL> parsed = parseURL(downloadURL);
-  if (!parsed.ok()) return wrapError("request", *parsed.error);
-  return fetch(parsed.value, target, options);
 }

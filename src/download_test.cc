@@ -497,7 +497,7 @@ TEST(DownloadFiles, CreationFailsAfterTheServerHasAnswered) {
     std::string dir = c.dir.empty() ? d.path : d / c.dir;
     std::string target = dir + "/" + c.file;
     size_t before = server.requests().size();
-    EXPECT_EQ(errorText(downloadFileWith(server.url("/m"), {dir, c.file}, {}).error),
+    EXPECT_EQ(errorText(downloadText(server.url("/m"), {dir, c.file}, {}).error),
               "create file: open " + target + ": " + c.reason)
         << c.name;
     EXPECT_EQ(server.requests().size(), before + 1) << c.name << ": the server answered first";
@@ -545,7 +545,7 @@ TEST(DownloadFiles, NameTakenMeanwhileIsChosenAgainNeverWrittenThrough) {
   for (auto& c : cases) {
     TempDir d;
     c.prepare(d);
-    Result<std::string> got = downloadFileWith(server.url("/m"), {d.path, "model.stl"}, {});
+    Result<std::string> got = downloadText(server.url("/m"), {d.path, "model.stl"}, {});
     if (c.stored.empty()) {
       EXPECT_EQ(errorText(got.error), "create file: open " + d / "model-" +
                                           std::to_string(kNameRetries) + ".stl: " + c.error)

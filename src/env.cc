@@ -10,3 +10,7 @@ std::optional<std::string> envValue(std::string_view name) {
   if (!value || !*value) return std::nullopt;
   return std::string(value);
 }
+
+std::string tempDir() {
+  return envValue("TMPDIR").value_or("/tmp");
+}

@@ -11,3 +11,6 @@
 // "PATH=" lists no folder. A name holding "=" or NUL names no variable (getenv
 // would match a prefix or read a shorter name) and gives nothing too.
 std::optional<std::string> envValue(std::string_view name);
+
+// TMPDIR, or "/tmp" when it is unset or empty.
+std::string tempDir();

@@ -5,8 +5,6 @@
 
 #include <utility>
 
-#include "log.h"
-#include "redact.h"
 #include "startup.h"
 
 OpenURLCallback onOpenURLCallback;
@@ -32,5 +30,5 @@ extern "C" void goHandleOpenURL(const char* cURL) {
     onOpenURLCallback(raw);
     return;
   }
-  logLine("received url before listener ready: %s", {redactReceivedURL(raw)});
+  logEarlyLink(raw);
 }

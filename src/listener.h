@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "download.h"
+#include "download_options.h"
 
 using OpenURLCallback = std::function<void(const std::string&)>;
 

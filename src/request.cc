@@ -77,13 +77,12 @@ Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOpt
   if (!downloadURL.ok()) return wrapError("request", *downloadURL.error);
   // The name is chosen once the server has answered, the next free one for
   // filename; the file made is the one opened below.
-  Result<std::string> stored =
-      downloadFileWith(downloadURL.value, {downloadDir, filename}, download);
+  Result<std::string> stored = downloadFile(downloadURL.value, {downloadDir, filename}, download);
   if (!stored.ok()) return stored.error;
   const std::string targetPath = stored.value;
 
   if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
-  SlicerCommand slicer = resolveSlicerCommand(slicerID, cfg);
+  SlicerConfig slicer = resolveSlicerCommand(slicerID, cfg);
   if (slicer.Command.empty()) return openWithDefault(targetPath);
   logLine("launch slicer command=%s args=%v", {slicer.Command, formatList(slicer.Args)});
   return launchCommand(slicer.Command, slicer.Args, targetPath);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "download.h"
+#include "download_options.h"
 #include "errors.h"
 #include "settings_record.h"
 

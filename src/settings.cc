@@ -6,13 +6,8 @@
 #include <optional>
 
 #include "config_reader.h"
-#include "env.h"
 #include "file_paths.h"
 #include "user_folders.h"
-
-std::string tempDir() {
-  return envValue("TMPDIR").value_or("/tmp");
-}
 
 std::string configDir() {
   return userSettingsFolder();

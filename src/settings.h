@@ -11,9 +11,6 @@
 // joined with corvalith-bridge.
 std::string configDir();
 
-// TMPDIR, or "/tmp" when it is unset or empty.
-std::string tempDir();
-
 struct LoadedConfig {
   Config Cfg;          // the empty record when the file is missing or broken
   std::string CfgDir;  // the settings folder, configDir()

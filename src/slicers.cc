@@ -1,13 +1,11 @@
-// Slicer id to command. Reads the settings record, the environment and status
-// queries of application paths; writes nothing, logs nothing, never fails.
+// Slicer id to command. Reads the settings record, the environment and the
+// platform's installed slicers; writes nothing, logs nothing, never fails.
 #include "slicers.h"
 
 #include <string>
 
 #include "env.h"
-#include "file_paths.h"
 #include "installed_slicer.h"
-#include "naming.h"
 #include "text.h"
 
 namespace {
@@ -24,7 +22,7 @@ std::string envNameFor(std::string_view id) {
 
 }  // namespace
 
-SlicerCommand resolveSlicerCommand(std::string_view slicerID, const Config& cfg) {
+SlicerConfig resolveSlicerCommand(std::string_view slicerID, const Config& cfg) {
   std::string id = toLower(trimSpace(slicerID));
   if (id.empty() || id == "other") return {};
 
@@ -39,33 +37,4 @@ SlicerCommand resolveSlicerCommand(std::string_view slicerID, const Config& cfg)
   if (!fromEnv.empty()) return {fromEnv, {}};
 
   return {findInstalledSlicer(id), {}};
-}
-
-const AppTable& macCandidates() {
-  static const AppTable table = {
-      {"bambustudio", {"/Applications/BambuStudio.app"}},
-      {"orcaslicer", {"/Applications/OrcaSlicer.app"}},
-      {"prusaslicer",
-       {"/Applications/PrusaSlicer.app", "/Applications/Original Prusa Drivers/PrusaSlicer.app"}},
-      // Both spellings occur: the vendor changed the case of the M between releases.
-      {"cura", {"/Applications/UltiMaker Cura.app", "/Applications/Ultimaker Cura.app"}},
-      {"anycubicslicernext",
-       {"/Applications/AnycubicSlicerNext.app", "/Applications/Anycubic Slicer Next.app"}},
-  };
-  return table;
-}
-
-std::string findMacCommand(std::string_view slicerID, const AppTable& table) {
-  auto it = table.find(std::string(slicerID));
-  if (it == table.end()) return "";
-  std::string home = envValue("HOME").value_or("");
-  for (const std::string& path : it->second) {
-    if (fileExists(path)) return path;
-    // A user without admin rights installs applications in ~/Applications.
-    if (!home.empty() && hasPrefix(path, "/Applications/")) {
-      std::string userCopy = joinPath(home, path);
-      if (fileExists(userCopy)) return userCopy;
-    }
-  }
-  return "";
 }

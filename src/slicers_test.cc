@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bundle/installed_slicer_bundle.h"
 #include "support.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST(Slicers, ResolutionOrder) {
     }
     Config cfg;
     cfg.Slicers = c.settings;
-    SlicerCommand got = resolveSlicerCommand(c.id, cfg);
+    SlicerConfig got = resolveSlicerCommand(c.id, cfg);
     std::string want = c.wantCmd;
     if (want.rfind("HOME/", 0) == 0) want = home.path + want.substr(4);
     EXPECT_EQ(got.Command, want);

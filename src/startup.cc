@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "log.h"
+#include "redact.h"
 #include "request.h"
 #include "settings.h"
 
@@ -14,4 +15,8 @@ Config loadSettingsAndOpenLog() {
 
 void handleAndLogError(std::string_view raw, const Config& cfg, const DownloadOptions& download) {
   if (Status err = handleProtocol(raw, cfg, download)) logLine("error: %v", {err->message});
+}
+
+void logEarlyLink(const std::string& raw) {
+  logLine("received url before listener ready: %s", {redactReceivedURL(raw)});
 }

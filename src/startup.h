@@ -4,9 +4,10 @@
 // here interprets a link or chooses a mode.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "download.h"
+#include "download_options.h"
 #include "settings_record.h"
 
 // Reads the settings once and opens the log they name; a missing or broken
@@ -16,3 +17,7 @@ Config loadSettingsAndOpenLog();
 // Handles one link; its error, if any, becomes the log line "error: <text>",
 // the only report a failed link gets.
 void handleAndLogError(std::string_view raw, const Config& cfg, const DownloadOptions& download);
+
+// A link that came before the listener was ready, logged as
+// "received url before listener ready: <link>" with its secrets hidden.
+void logEarlyLink(const std::string& raw);

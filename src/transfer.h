@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "download.h"
+#include "download_options.h"
 #include "errors.h"
 #include "gzip.h"
 #include "http_status.h"

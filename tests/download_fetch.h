@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,16 @@
 #include "errors.h"
 #include "http_server.h"
 #include "support.h"
+#include "url.h"
+
+// A download of a URL given as text, parsed first as a request parses its
+// link's; a text that does not parse gives "request: <cause>".
+inline Result<std::string> downloadText(std::string_view url, const DownloadTarget& target,
+                                        const DownloadOptions& options = {}) {
+  Result<URL> parsed = parseURL(url);
+  if (!parsed.ok()) return wrapError("request", *parsed.error);
+  return downloadFile(parsed.value, target, options);
+}
 
 inline std::string errorText(const Status& s) {
   return s ? s->message : "ok";
@@ -20,7 +31,7 @@ struct Fetch {
   TempDir dir;
   std::string target = dir / "model.stl";
   Status run(const std::string& url, const DownloadOptions& options = {}) const {
-    return downloadFileWith(url, {dir.path, "model.stl"}, options).error;
+    return downloadText(url, {dir.path, "model.stl"}, options).error;
   }
 };
 

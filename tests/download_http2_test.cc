@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "download.h"
+#include "download_fetch.h"
 #include "http_server.h"
 #include "loopback.h"
 #include "support.h"
@@ -94,8 +94,7 @@ TEST(DownloadHttp2, StatusTextsComeFromTheTable) {
   };
   for (const auto& c : cases) {
     TempDir out;
-    Status err =
-        downloadFileWith(base + c.path, {out.path, "m.stl"}, trusting).error;
+    Status err = downloadText(base + c.path, {out.path, "m.stl"}, trusting).error;
     EXPECT_EQ(err ? err->message : "ok", c.error) << c.path;
     if (c.error == "ok") {
       EXPECT_EQ(readFile(out / "m.stl"), "solid cube\nendsolid cube\n");

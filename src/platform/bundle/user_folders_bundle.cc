@@ -6,7 +6,6 @@
 
 #include "env.h"
 #include "file_paths.h"
-#include "settings.h"
 #include "user_folders.h"
 
 namespace {

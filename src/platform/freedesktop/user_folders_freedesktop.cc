@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "env.h"
 #include "file_paths.h"
-#include "settings.h"
-#include "user_folders.h"
 #include "platform/freedesktop/xdg_dirs_freedesktop.h"
+#include "user_folders.h"
 
 namespace {
 

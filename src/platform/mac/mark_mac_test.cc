@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/mac/cf_ref_mac.h"
-#include "download.h"
+#include "download_fetch.h"
 #include "http_server.h"
 #include "mark.h"
+#include "platform/mac/cf_ref_mac.h"
 #include "support.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST(MarkMac, DownloadCarriesTypeAgentAndRedactedDataURLOnly) {
   server.route("/start", redirectTo(302, server.url("/cube.stl?token=abc&v=2")));
   TempDir dir;
   Result<std::string> stored =
-      downloadFile(server.url("/start?token=first"), {dir.path, "cube.stl"});
+      downloadText(server.url("/start?token=first"), {dir.path, "cube.stl"});
   ASSERT_TRUE(stored.ok()) << stored.error->message;
 
   Quarantine q = readQuarantine(stored.value);
