@@ -14,7 +14,7 @@
 #import <Foundation/Foundation.h>
 #include <objc/runtime.h>
 
-#include "listener.h"
+#include "link_events.h"
 
 @interface CVBridgeAppDelegate : NSObject
 - (void)applicationWillFinishLaunching:(NSNotification*)notification;

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "link_events.h"
 #include "startup.h"
 
 OpenURLCallback onOpenURLCallback;

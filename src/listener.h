@@ -1,6 +1,6 @@
 // Listener mode: links delivered by the system, one at a time, to the open
-// request handler. The platform event loop lives in listener_mac.mm or its
-// stand-in; the two halves meet only through the two C functions below.
+// request handler. The platform's event loop (listener_mac.mm, or the standard
+// input loop elsewhere) meets this half only through link_events.h.
 #pragma once
 
 #include <functional>
@@ -23,13 +23,3 @@ void runDefaultLaunch(const DownloadOptions& download);
 // The entry of the event loop from the C++ side, whatever the platform.
 // Stores handle as the link callback, then runs the event loop.
 void listenForAppleEventURLs(OpenURLCallback handle);
-
-// The C seam: these two are the only calls between the platform half and the
-// logic, with C linkage and C types, so the Objective-C++ half (and its stand-in
-// and lint build) needs no C++ type of the logic and the logic none of AppKit.
-extern "C" {
-// The way in for links: called by the platform half for each received link (null reads as "").
-void goHandleOpenURL(const char* cURL);
-// The way out to the platform: its event loop; returns only when the loop is stopped.
-void RunURLListener(void);
-}

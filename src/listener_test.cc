@@ -2,6 +2,8 @@
 // copied texts, and links that arrive before the callback is set.
 #include "listener.h"
 
+#include "link_events.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>

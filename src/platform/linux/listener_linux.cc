@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "listener.h"
+#include "link_events.h"
 
 extern "C" void RunURLListener(void) {
   char* line = nullptr;

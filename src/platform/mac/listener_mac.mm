@@ -5,7 +5,7 @@
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
 
-#include "listener.h"
+#include "link_events.h"
 
 @interface CVBridgeAppDelegate : NSObject <NSApplicationDelegate>
 - (void)handleGetURLEvent:(NSAppleEventDescriptor*)event
