@@ -39,7 +39,7 @@ const std::string_view kInfoPlist =
     "\t<key>CFBundlePackageType</key>\n"
     "\t<string>APPL</string>\n"
     "\t<key>LSMinimumSystemVersion</key>\n"
-    "\t<string>10.13</string>\n"
+    "\t<string>" CORVALITH_MACOS_MINIMUM "</string>\n"
     "\t<key>LSUIElement</key>\n"
     "\t<true/>\n"
     "\t<key>CFBundleURLTypes</key>\n"
