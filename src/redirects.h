@@ -18,9 +18,10 @@ bool isFollowedRedirect(int code);
 
 // The URL a Location leads to from current. An absolute Location, or one with
 // an authority, is taken as the server sent it (one without a scheme gets
-// current's), since libcurl would turn "http:///x" into a request to host "x";
-// any other is resolved against current the way libcurl resolves it. Nothing
-// when either does not parse.
+// current's): it needs no resolving, so its path is requested as written, as
+// the first link's is, and "http:///x" stays a URL without a host. Any other
+// is resolved against current by resolveReference. Nothing when the Location
+// does not parse.
 std::optional<URL> redirectTarget(const URL& current, const std::string& location);
 
 // "scheme://host:port" with the host lower-cased and the scheme's default port

@@ -30,6 +30,11 @@ TEST(Redirects, LocationIsResolvedOrTakenAsSent) {
       {"relative path", "x?y=2", "http://u:pw@h:8080/a/x?y=2"},
       {"dot segments", "../x", "http://u:pw@h:8080/x"},
       {"query only", "?r=2", "http://u:pw@h:8080/a/b?r=2"},
+      {"fragment only", "#g", "http://u:pw@h:8080/a/b?q=1#g"},
+      {"its own fragment", "x#y", "http://u:pw@h:8080/a/x#y"},
+      {"escapes as written", "x%ff%2F", "http://u:pw@h:8080/a/x%ff%2F"},
+      {"raw bytes escaped", "caf\xC3\xA9", "http://u:pw@h:8080/a/caf%C3%A9"},
+      {"absolute, dots as sent", "http://o/a/../b", "http://o/a/../b"},
       {"absolute, as sent", "HTTPS://Other:9/Y?token=t", "https://Other:9/Y?token=t"},
       {"another scheme, as sent", "ftp://h/x", "ftp://h/x"},
       {"authority without scheme takes current's", "//other/y", "http://other/y"},
@@ -43,6 +48,15 @@ TEST(Redirects, LocationIsResolvedOrTakenAsSent) {
     std::optional<URL> next = redirectTarget(current, c.location);
     EXPECT_EQ(next ? urlStringWithSecrets(*next) : "", c.want);
   }
+}
+
+TEST(Redirects, AFragmentNeverOutlivesItsHop) {
+  std::optional<URL> first = redirectTarget(parsed("http://h/a#start"), "/b/c?t=1#frag");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(urlString(*first), "http://h/b/c?t=1#frag");
+  std::optional<URL> second = redirectTarget(*first, "d");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(urlString(*second), "http://h/b/d");
 }
 
 TEST(Redirects, RefererNeverCarriesSecretsOffTheOrigin) {

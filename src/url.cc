@@ -1,5 +1,6 @@
 #include "url.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "text.h"
@@ -280,13 +281,18 @@ bool parseInto(std::string_view raw, URL& u, std::string* reason) {
   return true;
 }
 
+// Whether the standard text form writes an authority ("//...") for u.
+bool writesAuthority(const URL& u) {
+  return u.HasAuthority || !u.Host.empty() || u.HasUser;
+}
+
 std::string format(const URL& u, bool withSecrets) {
   std::string out;
   if (!u.Scheme.empty()) out += u.Scheme + ":";
   if (!u.Opaque.empty()) {
     out += u.Opaque;
   } else {
-    if (u.HasAuthority || !u.Host.empty() || u.HasUser) {
+    if (writesAuthority(u)) {
       out += "//";
       if (u.HasUser) {
         out += escape(u.Username, Part::UserPassword);
@@ -319,7 +325,98 @@ std::string format(const URL& u, bool withSecrets) {
   return out;
 }
 
+// The path as the standard text form writes it, escapes and all; a rootless
+// path after a scheme is the opaque rest.
+std::string writtenPath(const URL& u) {
+  if (!u.Opaque.empty()) return u.Opaque;
+  return escapedForm(u.Path, u.RawPath, Part::Path);
+}
+
+// Gives u a resolved path in the written form, where parseURL would have put it.
+void setWrittenPath(URL& u, const std::string& path) {
+  if (!u.Scheme.empty() && !writesAuthority(u) && !path.empty() && path[0] != '/') {
+    u.Opaque = path;
+    u.Path.clear();
+    u.RawPath.clear();
+    return;
+  }
+  u.Opaque.clear();
+  u.RawPath = path;
+  // Every piece came from a written form, whose escapes always decode.
+  std::string ignored;
+  u.Path = unescape(path, Part::Path, &ignored).value_or(path);
+}
+
+// Base's path without its last segment, followed by a relative reference's path.
+std::string mergePaths(const URL& base, std::string_view refPath) {
+  std::string basePath = writtenPath(base);
+  if (writesAuthority(base) && basePath.empty()) return "/" + std::string(refPath);
+  size_t slash = basePath.rfind('/');
+  basePath.erase(slash == std::string::npos ? 0 : slash + 1);
+  return basePath + std::string(refPath);
+}
+
+// RFC 3986's removal of "." and ".." segments. It runs on the written path, so
+// "%2E" and "%2F" are never read as a dot or a slash.
+std::string removeDotSegments(std::string_view in) {
+  std::string out;
+  auto dropLastSegment = [&out] {
+    size_t slash = out.rfind('/');
+    out.erase(slash == std::string::npos ? 0 : slash);
+  };
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./") || in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../")) {
+      in.remove_prefix(3);
+      dropLastSegment();
+    } else if (in == "/..") {
+      in = "/";
+      dropLastSegment();
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      size_t end = std::min(in.find('/', 1), in.size());
+      out += in.substr(0, end);
+      in.remove_prefix(end);
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+URL resolveReference(const URL& base, const URL& ref) {
+  URL target;
+  std::string path = writtenPath(ref);
+  if (!ref.Scheme.empty() || ref.HasAuthority) {
+    target = ref;
+    if (target.Scheme.empty()) target.Scheme = base.Scheme;
+    path = removeDotSegments(path);
+  } else {
+    target = base;
+    if (path.empty()) {
+      path = writtenPath(base);
+      if (ref.HasQuery) {
+        target.HasQuery = true;
+        target.RawQuery = ref.RawQuery;
+      }
+    } else {
+      path = removeDotSegments(path[0] == '/' ? path : mergePaths(base, path));
+      target.HasQuery = ref.HasQuery;
+      target.RawQuery = ref.RawQuery;
+    }
+    target.HasFragment = ref.HasFragment;
+    target.Fragment = ref.Fragment;
+    target.RawFragment = ref.RawFragment;
+  }
+  setWrittenPath(target, path);
+  return target;
+}
 
 Result<URL> parseURL(std::string_view raw) {
   URL u;

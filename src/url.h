@@ -54,6 +54,12 @@ HostPort splitHostPort(std::string_view text, HostPortForm form);
 // Parses raw; a failure reads `parse "<redactURL(raw)>": <reason>`.
 Result<URL> parseURL(std::string_view raw);
 
+// The URL that the reference ref leads to from base, by RFC 3986's reference
+// resolution. Paths are merged and cleaned of "." and ".." segments in the form
+// urlString writes them, so an escape is kept as written ("%2F" never splits a
+// segment, "%2E" is never a dot). The fragment is ref's: base's never carries.
+URL resolveReference(const URL& base, const URL& ref);
+
 // The standard text form; a password is written as "REDACTED".
 std::string urlString(const URL& u);
 

@@ -139,6 +139,110 @@ TEST(URLString, WithSecretsKeepsThePassword) {
   EXPECT_EQ(urlStringWithSecrets(u.value), "http://u:p%40ss@h/x");
 }
 
+URL parsedOrEmpty(const char* raw) {
+  Result<URL> u = parseURL(raw);
+  EXPECT_TRUE(u.ok()) << raw;
+  return u.ok() ? u.value : URL{};
+}
+
+// RFC 3986's own examples of resolution, normal and abnormal, against its base.
+TEST(URLResolve, FollowsTheReferenceExamples) {
+  const URL base = parsedOrEmpty("http://a/b/c/d;p?q");
+  const struct {
+    const char* ref;
+    const char* want;
+  } cases[] = {
+      // Normal examples.
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g#s", "http://a/b/c/g#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../", "http://a/"},
+      {"../../g", "http://a/g"},
+      // Abnormal examples.
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},
+      {"g?y/../x", "http://a/b/c/g?y/../x"},
+      {"g#s/./x", "http://a/b/c/g#s/./x"},
+      {"g#s/../x", "http://a/b/c/g#s/../x"},
+      {"http:g", "http:g"},  // the strict reading
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(urlString(resolveReference(base, parsedOrEmpty(c.ref))), c.want) << c.ref;
+  }
+}
+
+TEST(URLResolve, KeepsTheProgramsOwnForms) {
+  const struct {
+    const char* name;
+    const char* base;
+    const char* ref;
+    const char* want;  // with its secrets
+  } cases[] = {
+      {"base fragment is dropped", "http://h/a/b?q#f", "x", "http://h/a/x"},
+      {"even by an empty reference", "http://h/a/b?q#f", "", "http://h/a/b?q"},
+      {"the reference's fragment is kept", "http://h/a/b?q#f", "#g", "http://h/a/b?q#g"},
+      {"an empty query replaces the base's", "http://h/a/b?q", "?", "http://h/a/b?"},
+      {"escapes kept as written", "http://h/a/b", "x%ff/%7e?k=%aa", "http://h/a/x%ff/%7e?k=%aa"},
+      {"fresh escapes in capitals", "http://h/a/b", "caf\xC3\xA9 x", "http://h/a/caf%C3%A9%20x"},
+      {"an escaped slash is no separator", "http://h/a%2Fb/c", "d", "http://h/a%2Fb/d"},
+      {"nor in the reference", "http://h/a/b", "c%2F..%2Fd", "http://h/a/c%2F..%2Fd"},
+      {"an escaped dot is no dot", "http://h/a/b", "%2E%2E/x", "http://h/a/%2E%2E/x"},
+      {"empty path after an authority", "http://h", "x", "http://h/x"},
+      {"user information stays", "http://u:p%40w@h:8080/a/b", "../c", "http://u:p%40w@h:8080/c"},
+      {"colon past the first segment", "http://h/a/b", "./c:d", "http://h/a/c:d"},
+      {"dots of an absolute reference", "HTTP://H/a/./b/../c", "HTTP://H/a/./b/../c",
+       "http://H/a/c"},
+      {"dots after an authority", "http://h/a", "//o/./x/..", "http://o/"},
+      {"opaque base", "g:h/i", "j", "g:h/j"},
+      {"rooted reference on an opaque base", "g:h", "/j?k", "g:/j?k"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    URL resolved = resolveReference(parsedOrEmpty(c.base), parsedOrEmpty(c.ref));
+    EXPECT_EQ(urlStringWithSecrets(resolved), c.want);
+    // The parts agree with what the written form reads back as.
+    URL reread = parsedOrEmpty(c.want);
+    EXPECT_EQ(resolved.Path, reread.Path);
+    EXPECT_EQ(resolved.Opaque, reread.Opaque);
+    EXPECT_EQ(resolved.Host, reread.Host);
+    EXPECT_EQ(resolved.Password, reread.Password);
+    EXPECT_EQ(resolved.HasQuery, reread.HasQuery);
+    EXPECT_EQ(resolved.HasFragment, reread.HasFragment);
+    EXPECT_EQ(resolved.Fragment, reread.Fragment);
+  }
+}
+
 TEST(Query, ParsesPiecesByTheRules) {
   const struct {
     const char* name;
