@@ -3,9 +3,16 @@
 // of the disk, the folders and the server end with their error and lose
 // nothing that was already stored. No log path, folder depth, settings text or
 // link can hang or crash the program, or add a log line of its own.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +24,38 @@ namespace {
 
 const char kToken[] = "s3cr3t-t0ken";
 const char kPassword[] = "pa55-w0rd";
+
+// Runs the program under a file size limit of bytes, set with setrlimit in a
+// forked child, with no shell between: shells count `ulimit -f` in blocks of
+// different sizes (dash 512 bytes, bash 1 KiB). Gives the exit status, or
+// 128 + signal. Everything the child touches after fork is prepared before it.
+int runWithFileSizeLimit(rlim_t bytes, const std::vector<std::string>& args,
+                         const RunOptions& options) {
+  std::vector<std::string> envStrings = buildEnv(options.env);
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings = args;
+  std::vector<char*> argv;
+  for (std::string& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const struct rlimit limit = {bytes, bytes};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
+        setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      _exit(127);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 // A HOME with a fake `open` on PATH and no proxy in the environment.
 struct Home {
@@ -136,12 +175,9 @@ TEST(Faults, FileSizeLimitDuringTheBodyKeepsWhatWasWritten) {
   TestHttpServer server;
   server.route("/big.stl", ScriptedResponse{.body = std::string(256 * 1024, 'b')});
   Home home;
-  // dash counts ulimit -f in blocks of 512 bytes: the limit is 16 KiB.
-  RunOptions o = home.options();
-  o.exe = "/bin/sh";
-  RunResult r = runBridge(
-      {"-c", "ulimit -f 32 && exec \"$0\" \"$1\"", bridgeExe(), linkTo(server.url("/big.stl"))}, o);
-  EXPECT_EQ(r.status, 0);
+  const int status = runWithFileSizeLimit(16 * 1024, {bridgeExe(), linkTo(server.url("/big.stl"))},
+                                          home.options());
+  EXPECT_EQ(status, 0);
   std::vector<std::string> log = home.log();
   ASSERT_EQ(log.size(), 2u);
   const std::string target = home.downloads() + "/big.stl";
