@@ -4,11 +4,14 @@
 // origin URL, which would name a page the program never saw.
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreServices/CoreServices.h>
+#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "download_fetch.h"
 #include "http_server.h"
@@ -60,6 +63,30 @@ Quarantine readQuarantine(const std::string& path) {
   return q;
 }
 
+// The com.apple.quarantine attribute as `xattr -p com.apple.quarantine` prints
+// it: "<flags>;<time>;<agent>;<event id>", flags and time in hexadecimal.
+std::vector<std::string> quarantineAttribute(const std::string& path) {
+  char value[1024];
+  const ssize_t n = getxattr(path.c_str(), "com.apple.quarantine", value, sizeof value, 0, 0);
+  std::vector<std::string> fields;
+  if (n < 0) return fields;
+  std::string text(value, static_cast<size_t>(n));
+  size_t start = 0;
+  for (size_t semi; (semi = text.find(';', start)) != std::string::npos; start = semi + 1) {
+    fields.push_back(text.substr(start, semi - start));
+  }
+  fields.push_back(text.substr(start));
+  return fields;
+}
+
+bool isHex(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 TEST(MarkMac, DownloadCarriesTypeAgentAndRedactedDataURLOnly) {
   TestHttpServer server;
   ScriptedResponse model;
@@ -71,6 +98,15 @@ TEST(MarkMac, DownloadCarriesTypeAgentAndRedactedDataURLOnly) {
       downloadText(server.url("/start?token=first"), {dir.path, "cube.stl"});
   ASSERT_TRUE(stored.ok()) << stored.error->message;
 
+  // What Gatekeeper and `xattr` see on the file itself.
+  std::vector<std::string> fields = quarantineAttribute(stored.value);
+  ASSERT_EQ(fields.size(), 4u) << "no com.apple.quarantine attribute of four fields";
+  EXPECT_EQ(fields[0].size(), 4u);
+  EXPECT_TRUE(isHex(fields[0])) << fields[0];
+  EXPECT_TRUE(isHex(fields[1])) << fields[1];
+  EXPECT_EQ(fields[2], std::string(kQuarantineAgentName));
+
+  // What Launch Services gives back for the same file, the data URL included.
   Quarantine q = readQuarantine(stored.value);
   ASSERT_TRUE(q.present);
   EXPECT_TRUE(q.webDownload);
