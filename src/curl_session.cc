@@ -3,6 +3,7 @@
 #define CURL_DISABLE_DEPRECATION 1
 #include "curl_session.h"
 
+#include "text.h"
 #include "transfer.h"
 
 namespace {
@@ -120,6 +121,6 @@ CURLcode configure(EasyHandle& handle, Transfer& t, const RequestSetup& setup, C
 
 std::string reasonOf(CURLcode rc, const EasyHandle& handle) {
   std::string reason = handle.errorBuffer[0] ? handle.errorBuffer : curl_easy_strerror(rc);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  reason.resize(trimLineEnd(reason).size());
   return reason;
 }

@@ -247,6 +247,20 @@ TEST(DownloadRedirect, FollowsTheFiveCodesWithGetAndResolvesRelativeLocations) {
   for (const auto& req : server.requests()) EXPECT_EQ(req.method, "GET");
 }
 
+// A field loses the blanks around it and its line end, in any mix at the end:
+// CRs among the trailing blanks are no part of the Location.
+TEST(DownloadRedirect, LocationFieldTrimmedOfBlanksAndLineEnds) {
+  TestHttpServer server;
+  server.route("/model", ok("the model"));
+  for (std::string field :
+       {"Location: /model \r\n", "Location:\t/model\r \r \r\n", "Location: /model\t\r\t\n"}) {
+    server.route("/start", raw("HTTP/1.1 302 Found\r\n" + field + "Content-Length: 0\r\n\r\n"));
+    Fetch f;
+    EXPECT_EQ(errorText(f.run(server.url("/start"))), "ok") << field;
+    EXPECT_EQ(readFile(f.target), "the model") << field;
+  }
+}
+
 TEST(DownloadRedirect, RedirectBodyIsReadUpToItsLimitThenItsConnectionDropped) {
   auto withBody = [](std::string body, bool endless = false) {
     ScriptedResponse r = redirectTo(302, "/model");

@@ -79,7 +79,7 @@ std::string_view standardReasonPhrase(int code) {
 
 StatusLine parseStatusLine(std::string_view line) {
   StatusLine status;
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  line = trimLineEnd(line);
   if (!hasPrefix(line, "HTTP/")) return status;
   size_t blank = line.find(' ');
   if (blank == std::string_view::npos) return status;

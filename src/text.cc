@@ -95,6 +95,11 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
+std::string_view trimLineEnd(std::string_view s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
 std::string trimSpace(std::string_view s) {
   size_t begin = s.size();
   size_t end = 0;

@@ -1,6 +1,6 @@
-// Text helpers shared by every unit: Unicode white-space trimming, simple case
-// mapping, ASCII case, UTF-8 repair and the "[a b c]" list form. Pure functions;
-// none fails.
+// Text helpers shared by every unit: Unicode white-space, blank and line-end
+// trimming, simple case mapping, ASCII case, UTF-8 repair and the "[a b c]" list
+// form. Pure functions; none fails.
 #pragma once
 
 #include <string>
@@ -13,6 +13,11 @@ std::string trimSpace(std::string_view s);
 // Removes spaces and tabs from both ends: the blanks of HTTP fields and of
 // environment lists.
 std::string_view trimBlanks(std::string_view s);
+
+// Removes the CRs and LFs that end a line, any number of them in any order;
+// a blank before them stays. For a line as a protocol or a library hands it
+// over: a status line, an error message.
+std::string_view trimLineEnd(std::string_view s);
 
 // Unicode simple case mapping, character by character. Bytes that are not valid
 // UTF-8 pass through unchanged.

@@ -16,6 +16,29 @@ TEST(Text, TrimSpaceRemovesUnicodeWhiteSpaceOnly) {
   for (const auto& c : cases) EXPECT_EQ(trimSpace(c.in), c.want) << c.in;
 }
 
+// Each trim takes only its own bytes, and only where it trims: a field's blanks
+// are no line end, a line's CR is no blank, and neither is Unicode's white space.
+TEST(Text, TrimBlanksAndLineEnds) {
+  struct Case {
+    std::string in, blanks, lineEnd;
+  } cases[] = {
+      {"", "", ""},
+      {" \ta b\t ", "a b", " \ta b\t "},
+      {" ", "", " "},
+      {"HTTP/1.1 200 OK\r\n", "HTTP/1.1 200 OK\r\n", "HTTP/1.1 200 OK"},
+      {"x\n\r\n\r", "x\n\r\n\r", "x"},    // any number, in any order
+      {"OK \r\n", "OK \r\n", "OK "},      // a blank before the line end stays
+      {"a\rb\nc", "a\rb\nc", "a\rb\nc"},  // inside the line, nothing
+      {"\r\nx", "\r\nx", "\r\nx"},        // nor at its start
+      {"\r\n", "\r\n", ""},
+      {"\u00a0x\u3000", "\u00a0x\u3000", "\u00a0x\u3000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trimBlanks(c.in), c.blanks) << c.in;
+    EXPECT_EQ(trimLineEnd(c.in), c.lineEnd) << c.in;
+  }
+}
+
 TEST(Text, SimpleCaseMappingPerCharacter) {
   EXPECT_EQ(toLower("BambuStudio"), "bambustudio");
   EXPECT_EQ(toLower("\u00c9COLE"), "\u00e9cole");

@@ -18,12 +18,15 @@ namespace {
 
 using Clock = Transfer::Clock;
 
+// Blanks at both ends, and the line end: at the end, blanks, CRs and LFs go in
+// whatever mix they come ("v\r \r\n" is "v"), so the two trims take turns
+// until neither finds anything.
 std::string_view trimField(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
+  std::string_view before;
+  do {
+    before = s;
+    s = trimBlanks(trimLineEnd(s));
+  } while (s.size() != before.size());
   return s;
 }
 
