@@ -19,7 +19,10 @@ namespace {
 // Desktop entries are a few kilobytes; a larger file is read as none.
 constexpr size_t kEntryLimit = 256 * 1024;
 
-std::string_view trimBlanks(std::string_view s) {
+// A line of an entry, or one side of its "=": spaces and tabs at both ends, as
+// text.h's trimBlanks, and CRs at the end as well, which the lines of a file
+// written with CRLF keep once split at LF.
+std::string_view trimBlanksAndTrailingCR(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
     s.remove_suffix(1);
@@ -32,7 +35,7 @@ std::optional<std::string> entryValue(std::string_view text, std::string_view ke
   bool inMain = false;
   while (!text.empty()) {
     size_t end = text.find('\n');
-    std::string_view line = trimBlanks(text.substr(0, end));
+    std::string_view line = trimBlanksAndTrailingCR(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {
@@ -41,8 +44,10 @@ std::optional<std::string> entryValue(std::string_view text, std::string_view ke
     }
     if (!inMain) continue;
     size_t eq = line.find('=');
-    if (eq == std::string_view::npos || trimBlanks(line.substr(0, eq)) != key) continue;
-    return std::string(trimBlanks(line.substr(eq + 1)));
+    if (eq == std::string_view::npos || trimBlanksAndTrailingCR(line.substr(0, eq)) != key) {
+      continue;
+    }
+    return std::string(trimBlanksAndTrailingCR(line.substr(eq + 1)));
   }
   return std::nullopt;
 }

@@ -36,6 +36,11 @@ TEST(DesktopEntries, FirstFileForTheIdWins) {
       {"TryExec missing", {{"a", plain + "TryExec=/nonexistent/slicer\n"}}, ""},
       {"TryExec found through PATH", {{"a", plain + "TryExec = sh\n"}}, "a"},
       {"TryExec not on PATH", {{"a", plain + "TryExec=no-such-slicer-here\n"}}, ""},
+      // A file written with CRLF lines reads as one written with LF.
+      {"a hidden user copy with CRLF lines",
+       {{"a", plain}, {"user", "[Desktop Entry]\r\nHidden=true\r\n"}},
+       ""},
+      {"TryExec with CRLF lines", {{"a", "[Desktop Entry]\r\nExec=s\r\nTryExec = sh\r\n"}}, "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
