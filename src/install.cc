@@ -1,6 +1,6 @@
-// What every platform's self-installer shares: the temporary-file-then-rename
-// copy of the executable, small file writes, the running-file check, and the
-// bundle's property list text.
+// What every platform's self-installer shares: its start (the running
+// executable and HOME), the temporary-file-then-rename copy of the executable,
+// small file writes, the running-file check, and the bundle's property list text.
 #include "install.h"
 
 #include <fcntl.h>
@@ -10,8 +10,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "env.h"
+#include "exepath.h"
 #include "file_paths.h"
 #include "fullsync.h"
 #include "unique_fd.h"
@@ -39,7 +42,8 @@ const std::string_view kInfoPlist =
     "\t<key>CFBundlePackageType</key>\n"
     "\t<string>APPL</string>\n"
     "\t<key>LSMinimumSystemVersion</key>\n"
-    "\t<string>" CORVALITH_MACOS_MINIMUM "</string>\n"
+    "\t<string>" CORVALITH_MACOS_MINIMUM
+    "</string>\n"
     "\t<key>LSUIElement</key>\n"
     "\t<true/>\n"
     "\t<key>CFBundleURLTypes</key>\n"
@@ -95,6 +99,14 @@ struct TempFile {
 };
 
 }  // namespace
+
+Result<InstallStart> startInstall() {
+  Result<std::string> exe = resolveExecutable();
+  if (!exe.ok()) return wrapError("resolve executable", *exe.error);
+  const std::optional<std::string> home = envValue("HOME");
+  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
+  return success(InstallStart{exe.value, *home});
+}
 
 bool samePath(std::string_view a, std::string_view b) {
   return cleanPath(a) == cleanPath(b);

@@ -21,6 +21,15 @@ struct InstallOptions {
 // Gives the installed executable's path, or the error of the failed step.
 Result<std::string> installSelf(const InstallOptions& options);
 
+// What every installer starts from, found in this order: the running
+// executable (resolveExecutable) and the home folder. Errors read
+// "resolve executable: ..." or "resolve home dir: $HOME is not defined".
+struct InstallStart {
+  std::string ExePath;
+  std::string Home;
+};
+Result<InstallStart> startInstall();
+
 // True when the two paths are equal after lexical cleaning; touches no disk.
 bool samePath(std::string_view a, std::string_view b);
 

@@ -3,23 +3,16 @@
 // asks Launch Services to register it. Errors name the failed step and keep the cause.
 #include <sys/stat.h>
 
-#include <optional>
-
-#include "platform/bundle/icon_bundle.h"
-#include "env.h"
-#include "exepath.h"
 #include "file_paths.h"
 #include "install.h"
 #include "launcher.h"
+#include "platform/bundle/icon_bundle.h"
 
 Result<std::string> installSelf(const InstallOptions& options) {
-  Result<std::string> exe = resolveExecutable();
-  if (!exe.ok()) return wrapError("resolve executable", *exe.error);
-  const std::string exePath = exe.value;
-
-  const std::optional<std::string> home = envValue("HOME");
-  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
-  const std::string appDir = joinPath(*home, "Applications", "Corvalith Bridge.app");
+  Result<InstallStart> start = startInstall();
+  if (!start.ok()) return *start.error;
+  const std::string& exePath = start.value.ExePath;
+  const std::string appDir = joinPath(start.value.Home, "Applications", "Corvalith Bridge.app");
   const std::string contentsDir = joinPath(appDir, "Contents");
   const std::string macosDir = joinPath(contentsDir, "MacOS");
   const std::string targetExe = joinPath(macosDir, "corvalith-bridge");

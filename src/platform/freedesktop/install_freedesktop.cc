@@ -6,13 +6,11 @@
 // Errors name the failed step and keep the cause.
 #include <optional>
 
-#include "platform/freedesktop/desktop_entry_text_freedesktop.h"
-#include "platform/freedesktop/icon_freedesktop.h"
-#include "env.h"
-#include "exepath.h"
 #include "file_paths.h"
 #include "install.h"
 #include "launcher.h"
+#include "platform/freedesktop/desktop_entry_text_freedesktop.h"
+#include "platform/freedesktop/icon_freedesktop.h"
 #include "platform/freedesktop/xdg_dirs_freedesktop.h"
 
 namespace {
@@ -36,13 +34,10 @@ void registerHandler(const std::string& applicationsDir) {
 }  // namespace
 
 Result<std::string> installSelf(const InstallOptions&) {
-  Result<std::string> exe = resolveExecutable();
-  if (!exe.ok()) return wrapError("resolve executable", *exe.error);
-  const std::string exePath = exe.value;
-
-  const std::optional<std::string> home = envValue("HOME");
-  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
-  const std::string targetExe = joinPath(*home, ".local/bin", "corvalith-bridge");
+  Result<InstallStart> start = startInstall();
+  if (!start.ok()) return *start.error;
+  const std::string& exePath = start.value.ExePath;
+  const std::string targetExe = joinPath(start.value.Home, ".local/bin", "corvalith-bridge");
   const std::string dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share").value_or("");
   const std::string applicationsDir = joinPath(dataHome, "applications");
   const std::string sizeDir =
