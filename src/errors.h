@@ -8,6 +8,10 @@
 #include <string_view>
 #include <utility>
 
+// The program itself reads only message, which already holds the cause's text.
+// The cause is kept because every wrap promises that the error below stays
+// reachable (causeOf) for a caller that must tell failures apart without
+// parsing text.
 struct Error {
   std::string message;                 // the whole one-line text, cause included
   std::shared_ptr<const Error> cause;  // the wrapped error, or null
