@@ -19,25 +19,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bundle/icon_bundle.h"
 #include "exepath.h"
 #include "file_paths.h"
 #include "icon/icns.h"
+#include "platform/bundle/icon_bundle.h"
 #include "support.h"
 
 namespace {
-
-unsigned modeOf(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
-
-unsigned currentUmask() {
-  mode_t mask = umask(022);
-  umask(mask);
-  return mask;
-}
 
 std::vector<std::string> entries(const std::string& dir) {
   std::vector<std::string> names;

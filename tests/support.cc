@@ -62,6 +62,18 @@ bool present(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+unsigned modeOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+unsigned currentUmask() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;

@@ -29,6 +29,12 @@ std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);
 // Whether anything is at path, a dangling link included.
 bool present(const std::string& path);
+// The permission bits of what is at path (of a link itself, not its target),
+// or 0 when nothing is there.
+unsigned modeOf(const std::string& path);
+// The process's file creation mask. umask reads it only by setting it, so it is
+// set back at once.
+unsigned currentUmask();
 
 // A FIFO made at path, and while `reading` a read end held open by the test.
 // Nothing here ever blocks.

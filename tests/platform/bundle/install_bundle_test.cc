@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bundle/icon_bundle.h"
 #include "install.h"
+#include "platform/bundle/icon_bundle.h"
 #include "support.h"
 
 namespace {
@@ -35,22 +35,10 @@ RunOptions installing(RunOptions options) {
   return options;
 }
 
-unsigned modeOf(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
-
 ino_t inodeOf(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return 0;
   return st.st_ino;
-}
-
-unsigned currentUmask() {
-  mode_t mask = umask(022);
-  umask(mask);
-  return mask;
 }
 
 // Every path under dir, relative to it, sorted.
