@@ -10,6 +10,7 @@
 #include "http_server.h"
 #include "probe_record.h"
 #include "support.h"
+#include "text.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST(Handoff, EachWayToAProgram) {
     std::string id = c.slicer;
     id.erase(0, id.find_first_not_of(' '));
     id.erase(id.find_last_not_of(' ') + 1);
-    for (char& ch : id) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    id = asciiLower(id);
     Args want{"open request slicer=" + id + " url=" + server.url("/models/part.stl") +
               " filename=part.stl"};
     if (!c.launchLine.empty()) want.push_back(expand(c.launchLine));

@@ -17,6 +17,7 @@
 #include "http_server.h"
 #include "probe_record.h"
 #include "support.h"
+#include "text.h"
 
 namespace {
 
@@ -343,8 +344,7 @@ TEST(FreedesktopHandoff, SlicerThroughItsDesktopEntry) {
     RunResult r = runBridge({s.link(c.slicer)}, d.options());
     EXPECT_EQ(r.status, 0);
     const std::string file = d.downloads() + "/part.stl";
-    std::string id = c.slicer;
-    for (char& ch : id) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    const std::string id = asciiLower(c.slicer);
     EXPECT_EQ(logMessages(d.log()),
               (Args{"open request slicer=" + id + " url=" + s.server.url("/models/part.stl") +
                         " filename=part.stl",
