@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "deflate.h"
 #include "loopback.h"
 #include "support.h"
 #include "unique_fd.h"
@@ -57,20 +58,9 @@ struct GzipBody {
 
 GzipBody makeGzip(const std::string& block) {
   GzipBody g;
-  z_stream zs{};
-  deflateInit2(&zs, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, block.size()) + 1024, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
-  zs.avail_in = static_cast<uInt>(block.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FULL_FLUSH);
-  g.segment.assign(out.data(), out.size() - zs.avail_out);
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  g.finish.assign(out.data(), out.size() - zs.avail_out);
-  deflateEnd(&zs);
+  Deflater deflater(Deflater::Wrapper::None);
+  g.segment = deflater.fullFlush(block);
+  g.finish = deflater.finish("");
   g.blockCrc =
       crc32(0, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
   return g;
@@ -103,13 +93,7 @@ void serve(int listenFd, const std::string& block, const GzipBody& g) {
     UniqueFd conn = acceptLoopback(listenFd);
     if (!conn.valid()) return;
     int fd = conn.get();
-    std::string req;
-    char buf[4096];
-    while (req.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      req.append(buf, static_cast<size_t>(n));
-    }
+    std::string req = readRequestHead(fd, -1);
     bool gzip = req.find("GET /gzip/") == 0;
     size_t blocks = std::strtoul(req.c_str() + (gzip ? 10 : 11), nullptr, 10);
     std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "env.h"
+#include "file_paths.h"
 #include "naming.h"
 
 int main(int argc, char** argv) {
   const int copies = argc > 1 ? std::atoi(argv[1]) : 10000;
-  std::string dir = "/tmp/cvb-naming-bench-XXXXXX";
+  std::string dir = joinPath(tempDir(), "cvb-naming-bench-XXXXXX");
   if (!mkdtemp(dir.data())) return 1;
   auto touch = [](const std::string& path) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "deflate.h"
 #include "gzip.h"
 
 namespace {
@@ -67,20 +68,6 @@ Outcome zlibDecode(std::string_view in) {
   return o;
 }
 
-std::string gzip(std::string_view data) {
-  z_stream zs{};
-  check(deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) == Z_OK);
-  std::string out(deflateBound(&zs, data.size()) + 32, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  check(deflate(&zs, Z_FINISH) == Z_STREAM_END);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(whole.ok == reference.ok);
   if (whole.ok) check(whole.out == reference.out);
 
-  Outcome back = decode(gzip(in), 1 + size % 13);
+  Outcome back = decode(gzipBytes(in), 1 + size % 13);
   check(back.ok && back.out == in);
   return 0;
 }

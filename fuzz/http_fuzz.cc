@@ -2,7 +2,6 @@
 // stored body, never a crash, and never quotes the token of the URL it asked
 // for. Each input is sent byte for byte as the whole response by a server on
 // 127.0.0.1, which then closes the connection.
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +14,10 @@
 #include <thread>
 
 #include "download.h"
+#include "download_fetch.h"
+#include "env.h"
 #include "errors.h"
+#include "file_paths.h"
 #include "loopback.h"
 #include "text.h"
 #include "unique_fd.h"
@@ -41,15 +43,8 @@ struct Server {
       UniqueFd conn = acceptLoopback(listenFd);
       if (!conn.valid()) continue;
       int c = conn.get();
-      std::string request;
-      char buf[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        pollfd p{c, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0) break;
-        ssize_t n = read(c, buf, sizeof buf);
-        if (n <= 0) break;
-        request.append(buf, static_cast<size_t>(n));
-      }
+      // Whatever was asked, the answer is the input.
+      readRequestHead(c, 1000);
       std::string out;
       {
         std::lock_guard<std::mutex> lock(mu);
@@ -114,7 +109,7 @@ bool serverSentToken(std::string_view sent) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Server server;
   static std::string dir = [] {
-    std::string d = "/tmp/cvb-http-fuzz-XXXXXX";
+    std::string d = joinPath(tempDir(), "cvb-http-fuzz-XXXXXX");
     check(mkdtemp(d.data()) != nullptr);
     return d;
   }();
@@ -131,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Overall = std::chrono::milliseconds(3000);
   ProxyEnv noProxy;
   options.Proxy = &noProxy;
-  Status err = downloadFileWith(url, {dir, "model.stl"}, options).error;
+  Status err = downloadText(url, {dir, "model.stl"}, options).error;
 
   struct stat st;
   const bool stored = stat(target.c_str(), &st) == 0;

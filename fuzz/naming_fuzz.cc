@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "env.h"
 #include "file_paths.h"
 #include "naming.h"
 #include "text.h"
@@ -20,7 +21,7 @@ void check(bool ok) {
 // A folder with a few taken names, so that numbering is exercised too.
 const std::string& folder() {
   static const std::string dir = [] {
-    std::string tmpl = "/tmp/cvb-fuzz-XXXXXX";
+    std::string tmpl = joinPath(tempDir(), "cvb-fuzz-XXXXXX");
     if (!mkdtemp(tmpl.data())) std::abort();
     for (const char* name : {"model", "model-1", "cube.stl", "a.tar.gz"}) {
       std::string path = tmpl + "/" + name;

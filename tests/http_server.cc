@@ -12,7 +12,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -23,14 +22,9 @@
 
 #include "loopback.h"
 #include "support.h"
+#include "text.h"
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // A server that cannot listen has no test to run: that is an exception.
 int listenLoopback(int backlog, int& port) {
@@ -213,14 +207,14 @@ std::string routeKey(const std::string& target) {
 
 std::string RecordedRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
-    if (lower(k) == lower(name)) return v;
+    if (equalsIgnoringAsciiCase(k, name)) return v;
   }
   return "";
 }
 
 bool RecordedRequest::hasHeader(std::string_view name) const {
   for (const auto& h : headers) {
-    if (lower(h.first) == lower(name)) return true;
+    if (equalsIgnoringAsciiCase(h.first, name)) return true;
   }
   return false;
 }
@@ -233,20 +227,6 @@ ScriptedResponse redirectTo(int code, const std::string& location) {
   return r;
 }
 
-std::string gzipBytes(std::string_view data) {
-  z_stream zs{};
-  deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, data.size()) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 TestHttpServer::TestHttpServer() : TestHttpServer(Options{}) {}
 
 TestHttpServer::TestHttpServer(Options options) : options_(options) {
@@ -256,8 +236,8 @@ TestHttpServer::TestHttpServer(Options options) : options_(options) {
     tls_ = std::make_unique<Tls>();
     Pki& p = tls_->pki;
     makePki(p);
-    char tmpl[] = "/tmp/cvb-ca-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    std::string tmpl = tempFolder() + "/cvb-ca-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     caDir_ = tmpl;
     caFile_ = caDir_ + "/ca.pem";
     FILE* f = fopen(caFile_.c_str(), "w");
@@ -405,8 +385,8 @@ void TestHttpServer::serve(int fd) {
       bool hasLength = false;
       for (const auto& h : r.headers) {
         head += h + "\r\n";
-        if (lower(h).rfind("content-length:", 0) == 0 ||
-            lower(h).rfind("transfer-encoding:", 0) == 0) {
+        const std::string line = asciiLower(h);
+        if (line.rfind("content-length:", 0) == 0 || line.rfind("transfer-encoding:", 0) == 0) {
           hasLength = true;
         }
       }

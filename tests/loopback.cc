@@ -1,6 +1,7 @@
 #include "loopback.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -47,4 +48,20 @@ UniqueFd acceptLoopback(int listenFd) {
     }
     if (errno != EINTR && errno != ECONNABORTED) return fd;
   }
+}
+
+std::string readRequestHead(int fd, int waitMs) {
+  std::string head;
+  char buf[4096];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, waitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    head.append(buf, static_cast<size_t>(n));
+  }
+  return head;
 }
