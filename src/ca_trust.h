@@ -14,8 +14,9 @@ struct CATrust {
 
 // The system's trust: the folder libcurl was built with, when it holds
 // subject-hash links; on macOS no folder, the system's own trust settings.
-// One definition per platform. A download uses it unless its options name a
-// trust of their own, as only tests do.
+// One definition per system: platform/mac/ca_trust_mac.cc or
+// platform/linux/ca_trust_linux.cc. A download uses it unless its options name
+// a trust of their own, as only tests do.
 CATrust systemCATrust();
 
 // Whether name reads like OpenSSL's subject-hash link: eight hexadecimal digits,

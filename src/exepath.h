@@ -9,7 +9,9 @@
 #include "errors.h"
 
 // The path the system started the program by, possibly relative; the error
-// "cannot find executable path" when the system gives none. One file per platform.
+// "cannot find executable path" when the system gives none. One file per system:
+// platform/mac/exepath_mac.cc (dyld's record) or platform/linux/exepath_linux.cc
+// (/proc/self/exe); the rest is exepath.cc's.
 Result<std::string> systemExecutablePath();
 
 // The working folder as it was when the process started, or why it could not be

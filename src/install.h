@@ -1,9 +1,9 @@
-// The self-installer. On macOS (and the posix platform, install_bundle.cc):
+// The self-installer. On macos and posix (platform/bundle/install_bundle.cc):
 // "Corvalith Bridge.app" under HOME/Applications with the running executable,
-// its property list and icon, registered with Launch Services. On Linux desktops
-// (install_desktop_entry.cc): the executable in ~/.local/bin, a desktop entry
-// and icon, set as the corvalith link handler. Reads no settings and writes no
-// log lines.
+// its property list and icon, registered with Launch Services. On freedesktop
+// (platform/freedesktop/install_freedesktop.cc): the executable in
+// ~/.local/bin, a desktop entry and icon, set as the corvalith link handler.
+// What both share is here too. Reads no settings and writes no log lines.
 #pragma once
 
 #include <string>

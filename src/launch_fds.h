@@ -1,5 +1,9 @@
 // Keeps the process's own descriptors (the log file, libcurl's sockets) out of a
-// started program, the way the platform offers it. Touches no descriptor itself.
+// started program, the way the system offers it: platform/mac/launch_fds_mac.cc
+// (POSIX_SPAWN_CLOEXEC_DEFAULT) on macOS; off it, as the C library allows
+// (platform/linux/sources.cmake picks), launch_fds_glibc.cc (one close-from
+// action) or launch_fds_scan.cc (one close action per open descriptor). Touches
+// no descriptor itself.
 #pragma once
 
 #include <spawn.h>

@@ -1,6 +1,7 @@
 // Listener mode: links delivered by the system, one at a time, to the open
-// request handler. The platform's event loop (listener_mac.mm, or the standard
-// input loop elsewhere) meets this half only through link_events.h.
+// request handler. The platform's event loop (platform/mac/listener_mac.mm on
+// macOS; platform/linux/listener_linux.cc, one link per line of standard input,
+// on posix and freedesktop) meets this half only through link_events.h.
 #pragma once
 
 #include <functional>

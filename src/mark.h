@@ -1,6 +1,8 @@
 // The "downloaded from the internet" marking of a stored file, so the system's
-// own checks apply before it can be run: the quarantine properties on macOS,
-// the freedesktop origin attribute elsewhere. Never fails, reports nothing.
+// own checks apply before it can be run: the quarantine properties on macOS
+// (platform/mac/mark_mac.cc), the freedesktop origin attribute on the posix and
+// freedesktop platforms (platform/linux/mark_linux.cc). Never fails, reports
+// nothing.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // How the platform opens a file: the program that opens it in the default
 // application for its type, and commands that the platform starts its own way.
-// One file per platform: opener_open.cc (`open`, on macOS and the posix
-// platform) and opener_gio.cc (GIO's `gio` tool, else `xdg-open`). Starts nothing.
+// One file per platform choice: platform/bundle/opener_bundle.cc (`open`, on
+// macos and posix) and platform/freedesktop/opener_freedesktop.cc (GIO's `gio`
+// tool, desktop entries through `gio launch`; else `xdg-open`). Starts nothing.
 #pragma once
 
 #include <optional>

@@ -6,9 +6,8 @@
 
 #include "settings_record.h"
 
-// The platform's settings folder (user_folders.h): on macOS
-// HOME/Library/Application Support/corvalith-bridge, else TMPDIR (or /tmp)
-// joined with corvalith-bridge.
+// The platform's settings folder, userSettingsFolder() (user_folders.h says
+// where each platform keeps it).
 std::string configDir();
 
 struct LoadedConfig {
@@ -19,7 +18,6 @@ struct LoadedConfig {
 // Reads config.json from configDir(); any failure gives the empty record.
 LoadedConfig loadConfig();
 
-// DownloadDir as written, else the platform's download folder: on macOS
-// HOME/Library/Caches/corvalith-bridge, else the temporary folder joined with
-// corvalith-bridge.
+// DownloadDir as written, else the platform's download folder,
+// userDownloadFolder() (user_folders.h).
 std::string resolveDownloadDir(const Config& cfg);

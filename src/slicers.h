@@ -1,6 +1,7 @@
 // Slicer id to command: the settings, then CORVALITH_SLICER_<ID>, then the
-// platform's installed slicers (installed_slicer.h: the table of application
-// bundles, or of desktop ids). Never fails; empty means none.
+// platform's installed slicers (installed_slicer.h: macOS's table of
+// application bundles on macos and posix, desktop ids on freedesktop). Never
+// fails; empty means none.
 #pragma once
 
 #include <string>

@@ -1,7 +1,14 @@
 // The per-user folders the program reads and writes by default: settings, the
-// log and downloads. One file per platform: user_folders_library.cc (HOME's
-// Library, on macOS and the posix platform) and user_folders_xdg.cc (the XDG base
-// and user folders of Linux desktops). Reading only: nothing here creates a folder.
+// log and downloads, each in a corvalith-bridge folder. One file per platform
+// choice:
+// - macos and posix (platform/bundle/user_folders_bundle.cc): under HOME's
+//   Library, Application Support for the settings and the log (bridge.log
+//   beside config.json), Caches for downloads;
+// - freedesktop (platform/freedesktop/user_folders_freedesktop.cc): the XDG
+//   configuration home for the settings, the state home for the log, the user's
+//   download folder (user-dirs.dirs, else HOME/Downloads) for downloads.
+// Where HOME (or the XDG folder) is not known, the temporary folder (TMPDIR, else
+// /tmp) stands in. Reading only: nothing here creates a folder.
 #pragma once
 
 #include <string>

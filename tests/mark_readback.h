@@ -1,5 +1,7 @@
 // Reads back the download mark of a stored file, for the tests: the origin URL
-// that the platform's mark records. One file per platform, chosen by the build.
+// that the platform's mark records. One file per system, chosen by the build:
+// tests/platform/linux/mark_readback_linux.cc or
+// tests/platform/mac/mark_readback_mac.cc.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-// Other systems: fsync already reaches the device's stable storage.
+// Linux: fsync already reaches the device's stable storage.
 #include <unistd.h>
 
 #include "fullsync.h"

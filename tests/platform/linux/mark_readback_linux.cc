@@ -1,4 +1,4 @@
-// The freedesktop origin attribute, as mark_posix.cc writes it.
+// The freedesktop origin attribute, as platform/linux/mark_linux.cc writes it.
 #include "mark_readback.h"
 
 #include <sys/xattr.h>

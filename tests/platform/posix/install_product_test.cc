@@ -1,7 +1,8 @@
 // `corvalith-bridge --install` run by the product itself, with a HOME of the
 // test's own: it has no way to run a registration tool other than the system's.
-// Built only off macOS, where the system's tool is absent; on macOS the product's
-// run would register its temporary bundle with Launch Services for real.
+// Built for the posix platform only, where the system's tool is absent; on macOS
+// the product's run would register its temporary bundle with Launch Services for
+// real.
 #include <sys/stat.h>
 
 #include <string>

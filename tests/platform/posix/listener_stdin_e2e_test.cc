@@ -1,7 +1,8 @@
 // Listener mode where it reads standard input: the built executable started
 // with no argument, fed links on standard input, against a download server on
-// 127.0.0.1 and a fake `open` on PATH. Built only where the listener is
-// listener_stdin.cc; macOS's listener is the AppKit loop, which never reads it.
+// 127.0.0.1 and a fake `open` on PATH. Built for the posix platform only, whose
+// listener is src/platform/linux/listener_linux.cc and whose opener is `open`;
+// macOS's listener is the AppKit loop, which never reads standard input.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>

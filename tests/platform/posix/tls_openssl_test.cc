@@ -2,7 +2,8 @@
 // system's, and which a libcurl on another TLS library (macOS) does not do:
 // verifying through a CA folder of subject-hash links first, with one more try
 // against the bundle when the folder fails a hop; and OpenSSL's configuration,
-// read only when a link first needs TLS, still governing it. Built off macOS.
+// read only when a link first needs TLS, still governing it. Built for the
+// posix platform.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
