@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "env.h"
+#include "system_proxy.h"
 #include "text.h"
 #include "url.h"
 
@@ -102,6 +103,116 @@ bool entryMatches(std::string_view entry, std::string_view host, std::string_vie
          host[host.size() - entryHost.size() - 1] == '.';
 }
 
+// The request's host as the system's rules compare it, the way proxyFor reads
+// it for NO_PROXY: ASCII lower case, without one trailing dot, and its address
+// when it is a literal.
+struct ComparedHost {
+  std::string Name;
+  std::optional<IP> Address;
+};
+
+ComparedHost comparedHost(std::string_view host) {
+  ComparedHost h{asciiLower(host), std::nullopt};
+  if (!h.Name.empty() && h.Name.back() == '.') h.Name.pop_back();
+  h.Address = parseIP(h.Name);
+  return h;
+}
+
+bool isLoopbackHost(const ComparedHost& h) {
+  if (h.Name == "localhost" || hasSuffix(h.Name, ".localhost")) return true;
+  return h.Address && isLoopback(*h.Address);
+}
+
+// A decimal number of at most digits digits, up to max; nothing otherwise.
+std::optional<int> smallNumber(std::string_view text, size_t digits, int max) {
+  if (text.empty() || text.size() > digits) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n > max) return std::nullopt;
+  return n;
+}
+
+// The network of a system exception's range: IPv4 written with one to four
+// octets, the missing ones zero ("169.254" is 169.254.0.0), or an IPv6 address.
+std::optional<IP> rangeNetwork(std::string_view text) {
+  if (text.find(':') != std::string_view::npos) {
+    std::optional<IP> ip = parseIP(text);
+    if (ip && ip->V4) return std::nullopt;
+    return ip;
+  }
+  IP ip;
+  ip.V4 = true;
+  ip.Bytes[10] = ip.Bytes[11] = 0xff;
+  size_t octet = 0;
+  for (;;) {
+    size_t dot = text.find('.');
+    std::optional<int> n = smallNumber(text.substr(0, dot), 3, 255);
+    if (!n || octet == 4) return std::nullopt;
+    ip.Bytes[12 + octet++] = static_cast<unsigned char>(*n);
+    if (dot == std::string_view::npos) return ip;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+// Whether name matches pattern, where each "*" stands for any run of characters.
+bool globMatches(std::string_view pattern, std::string_view name) {
+  size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return pattern == name;
+  if (!hasPrefix(name, pattern.substr(0, star))) return false;
+  name.remove_prefix(star);
+  pattern.remove_prefix(star + 1);
+  for (;;) {
+    if (globMatches(pattern, name)) return true;
+    if (name.empty()) return false;
+    name.remove_prefix(1);
+  }
+}
+
+// One entry of the system's exception list (lower case, trimmed) against the
+// request's host.
+bool exceptionMatches(std::string_view entry, const ComparedHost& h) {
+  size_t slash = entry.find('/');
+  if (slash != std::string_view::npos) {
+    std::optional<IP> net = rangeNetwork(entry.substr(0, slash));
+    if (!net || !h.Address || net->V4 != h.Address->V4) return false;
+    std::optional<int> bits = smallNumber(entry.substr(slash + 1), 3, net->V4 ? 32 : 128);
+    return bits && prefixMatches(*net, net->V4 ? *bits + 96 : *bits, *h.Address);
+  }
+  if (std::optional<IP> ip = parseIP(entry)) {
+    return h.Address && h.Address->Bytes == ip->Bytes;
+  }
+  if (entry.size() > 1 && entry.back() == '.') entry.remove_suffix(1);
+  // ".example.com" is written for the names under example.com, as "*.example.com" is.
+  if (entry.front() == '.') return hasSuffix(h.Name, entry) && h.Name.size() > entry.size();
+  return globMatches(entry, h.Name);
+}
+
+bool isProxyHostByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-' || c == '_';
+}
+
+// The proxy URL of a system server: "" when it is off or names no usable host.
+std::string serverURL(const SystemProxyServer& server) {
+  if (!server.Enabled) return "";
+  std::string_view host = trimBlanks(server.Host);
+  if (host.empty()) return "";
+  std::string authority;
+  if (std::optional<IP> ip = parseIP(host); ip && !ip->V4) {
+    authority = host.front() == '[' ? std::string(host) : "[" + std::string(host) + "]";
+  } else {
+    for (char c : host) {
+      if (!isProxyHostByte(c)) return "";
+    }
+    authority = host;
+  }
+  int port = server.Port >= 1 && server.Port <= 65535 ? server.Port : 80;
+  return "http://" + authority + ":" + std::to_string(port);
+}
+
 }  // namespace
 
 ProxyEnv proxyEnvFrom(const std::function<std::optional<std::string>(const char*)>& getenv) {
@@ -113,12 +224,23 @@ ProxyEnv proxyEnvFrom(const std::function<std::optional<std::string>(const char*
 }
 
 const ProxyEnv& proxyEnvFromProcess() {
-  static const ProxyEnv env = proxyEnvFrom([](const char* name) { return envValue(name); });
+  static const ProxyEnv env = [] {
+    ProxyEnv fromProcess = proxyEnvFrom([](const char* name) { return envValue(name); });
+    fromProcess.System = readSystemProxySettings;
+    return fromProcess;
+  }();
   return env;
 }
 
 std::string proxyFor(const ProxyEnv& env, std::string_view scheme, std::string_view host,
                      std::string_view port) {
+  // Any variable set, even NO_PROXY alone, keeps the system's settings out.
+  if (env.HTTPProxy.empty() && env.HTTPSProxy.empty() && env.NoProxy.empty()) {
+    if (!env.System || (scheme != "http" && scheme != "https")) return "";
+    if (isLoopbackHost(comparedHost(host))) return "";
+    std::optional<SystemProxySettings> settings = env.System();
+    return settings ? systemProxyFor(*settings, scheme, host) : "";
+  }
   std::string proxy = scheme == "https" ? env.HTTPSProxy : scheme == "http" ? env.HTTPProxy : "";
   if (proxy.empty()) return "";
 
@@ -142,5 +264,24 @@ std::string proxyFor(const ProxyEnv& env, std::string_view scheme, std::string_v
   }
 
   if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
+  return proxy;
+}
+
+std::string systemProxyFor(const SystemProxySettings& settings, std::string_view scheme,
+                           std::string_view host) {
+  std::string proxy = scheme == "https"  ? serverURL(settings.HTTPS)
+                      : scheme == "http" ? serverURL(settings.HTTP)
+                                         : "";
+  if (proxy.empty()) return "";
+  ComparedHost h = comparedHost(host);
+  if (h.Name.empty() || isLoopbackHost(h)) return "";
+  if (settings.ExcludeSimpleHostnames && !h.Address && h.Name.find('.') == std::string::npos) {
+    return "";
+  }
+  for (const std::string& exception : settings.Exceptions) {
+    std::string entry = asciiLower(trimBlanks(exception));
+    if (entry.empty()) continue;
+    if (exceptionMatches(entry, h)) return "";
+  }
   return proxy;
 }

@@ -1,5 +1,6 @@
 // Proxy choice from the environment: which variable serves which scheme, the
-// NO_PROXY forms, and loopback that never goes through a proxy.
+// NO_PROXY forms, loopback that never goes through a proxy, and when the
+// system's settings stand in for the variables.
 #include "proxy.h"
 
 #include <map>
@@ -103,4 +104,64 @@ TEST(ProxyChoice, ProxyTextsKeepTheirScheme) {
   for (const auto& c : cases) {
     EXPECT_EQ(proxyFor(ProxyEnv{c.proxy, "", ""}, "http", "models.example", ""), c.expected);
   }
+}
+
+namespace {
+
+int systemReads = 0;
+
+std::optional<SystemProxySettings> countedSettings() {
+  ++systemReads;
+  SystemProxySettings s;
+  s.HTTP = {true, "sys.example", 8080};
+  s.HTTPS = {true, "sys.example", 8443};
+  s.Exceptions = {"*.direct.example"};
+  return s;
+}
+
+std::optional<SystemProxySettings> noSettings() {
+  ++systemReads;
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST(ProxyChoice, TheSystemsSettingsOnlyWithoutAnyVariable) {
+  struct Case {
+    const char* name;
+    std::string httpProxy, httpsProxy, noProxy;
+    std::string scheme, host;
+    std::string expected;
+    bool read;  // whether the system's settings were read
+  } cases[] = {
+      {"none set: http", "", "", "", "http", "models.example", "http://sys.example:8080", true},
+      {"none set: https", "", "", "", "https", "models.example", "http://sys.example:8443", true},
+      {"none set: an exception", "", "", "", "http", "a.direct.example", "", true},
+      {"none set: loopback, never read", "", "", "", "https", "127.0.0.1", "", false},
+      {"none set: localhost, never read", "", "", "", "http", "LOCALHOST", "", false},
+      {"none set: IPv6 loopback, never read", "", "", "", "http", "::1", "", false},
+      {"none set: another scheme, never read", "", "", "", "ftp", "models.example", "", false},
+      // Any variable, even one that serves another scheme or NO_PROXY alone,
+      // keeps the environment's rules exactly.
+      {"HTTP_PROXY", "env:1", "", "", "http", "models.example", "http://env:1", false},
+      {"HTTP_PROXY, https request", "env:1", "", "", "https", "models.example", "", false},
+      {"HTTPS_PROXY, http request", "", "env:2", "", "http", "models.example", "", false},
+      {"NO_PROXY alone", "", "", "other.example", "http", "models.example", "", false},
+  };
+  for (const auto& c : cases) {
+    ProxyEnv env{c.httpProxy, c.httpsProxy, c.noProxy, countedSettings};
+    systemReads = 0;
+    EXPECT_EQ(proxyFor(env, c.scheme, c.host, ""), c.expected) << c.name;
+    EXPECT_EQ(systemReads, c.read ? 1 : 0) << c.name;
+  }
+
+  ProxyEnv none{"", "", "", noSettings};
+  systemReads = 0;
+  EXPECT_EQ(proxyFor(none, "http", "models.example", ""), "") << "no settings";
+  EXPECT_EQ(systemReads, 1);
+  EXPECT_EQ(proxyFor(ProxyEnv{}, "http", "models.example", ""), "") << "no reader";
+
+  // Only the process's environment reads the system; one from a lookup never does.
+  EXPECT_EQ(proxyEnvFromProcess().System, &readSystemProxySettings);
+  EXPECT_EQ(proxyEnvFrom([](const char*) { return std::nullopt; }).System, nullptr);
 }

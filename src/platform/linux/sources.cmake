@@ -4,6 +4,8 @@
 # process's descriptors by one of the pair in src/, as the C library allows.
 set(corvalith_folder_sources
   listener_linux.cc mark_linux.cc exepath_linux.cc fullsync_linux.cc ca_trust_linux.cc)
+# No system-wide proxy settings: the environment's variables alone.
+list(APPEND corvalith_folder_sources system_proxy_linux.cc)
 set(corvalith_folder_framework_sources "")
 option(CORVALITH_FD_SCAN "Close inherited descriptors by listing them" OFF)
 include(CheckSymbolExists)

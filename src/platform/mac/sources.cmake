@@ -5,3 +5,6 @@
 set(corvalith_folder_sources
   exepath_mac.cc fullsync_mac.cc launch_fds_mac.cc ca_trust_mac.cc mark_mac.cc listener_mac.mm)
 set(corvalith_folder_framework_sources mark_mac.cc listener_mac.mm mark_mac_test.cc)
+# The system's proxy settings, read through CFNetwork.
+list(APPEND corvalith_folder_sources system_proxy_mac.cc)
+list(APPEND corvalith_folder_framework_sources system_proxy_mac.cc)
