@@ -195,7 +195,3 @@ Status runAndWait(std::string_view program, const std::vector<std::string>& args
   }
   return std::nullopt;
 }
-
-std::vector<pid_t> startedChildren() {
-  return detachedChildren();
-}

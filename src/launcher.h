@@ -2,8 +2,6 @@
 // default application, and a program the caller waits for. Never splits a text.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +28,3 @@ Status runAndWait(std::string_view program, const std::vector<std::string>& args
 // A program text with "/" as it is; a name searched in PATH's folders, in
 // order, as the system would run it: the path, or the start error.
 Result<std::string> findProgram(const std::string& program);
-
-// The ids of children started without waiting and not yet seen to end; each
-// start collects the ended ones.
-std::vector<pid_t> startedChildren();

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -162,16 +161,6 @@ TEST(Launch, ArgumentLists) {
   }
 }
 
-TEST(Launch, OpenWithDefault) {
-  Sandbox box;
-  box.probe("bin/open");
-  EXPECT_EQ(errorText(openWithDefault("/d/a b.3mf")), "no error");
-  ProbeRecord r = box.record("open");
-  ASSERT_TRUE(r.found);
-  EXPECT_EQ(r.argv0, "open");
-  EXPECT_EQ(r.args, Args{"/d/a b.3mf"});
-}
-
 TEST(Launch, StartErrors) {
   struct Case {
     const char* name;
@@ -262,12 +251,12 @@ TEST(Launch, TextsWithANulAreRefusedWhole) {
   }
 }
 
+// A bundle goes through `open` on every platform, so its start fails as `open`'s.
 TEST(Launch, OpenMissingFromPath) {
   Sandbox box;
   box.probe("bin/open");
   ScopedEnv env({{"PATH", box.dir / "elsewhere"}});
   const std::string want = R"(exec: "open": executable file not found in $PATH)";
-  EXPECT_EQ(errorText(openWithDefault("/d/m.stl")), want);
   EXPECT_EQ(errorText(launchCommand("OrcaSlicer.app", {}, "/d/m.stl")), want);
 }
 
@@ -381,11 +370,6 @@ bool waitForState(pid_t pid, char state) {
   return false;
 }
 
-bool listed(pid_t pid) {
-  std::vector<pid_t> ids = startedChildren();
-  return std::find(ids.begin(), ids.end(), pid) != ids.end();
-}
-
 // Ended children are collected at the next start, running ones are left alone,
 // and runAndWait gets its own child's end while another one is still running.
 TEST(Launch, EndedChildrenAreReaped) {
@@ -396,29 +380,28 @@ TEST(Launch, EndedChildrenAreReaped) {
   std::string release = box.dir / "release";
 
   ASSERT_EQ(errorText(launchCommand("quick", {}, "/d/m.stl")), "no error");
-  ASSERT_FALSE(startedChildren().empty());
-  pid_t quick = startedChildren().back();
+  const pid_t quick = box.record("quick").pid;
+  ASSERT_GT(quick, 0);
   ASSERT_TRUE(waitForState(quick, 'Z'));
 
   {
     ScopedEnv hold({{"CORVALITH_PROBE_HOLD", release}});
     ASSERT_EQ(errorText(launchCommand("held", {}, "/d/m.stl")), "no error");
   }
-  pid_t held = startedChildren().back();
-  EXPECT_FALSE(listed(quick));
   EXPECT_EQ(childState(quick), '\0') << "the ended child is still a zombie";
-  ASSERT_TRUE(box.record("held").found);
+  const pid_t held = box.record("held").pid;
+  ASSERT_GT(held, 0);
 
   EXPECT_EQ(errorText(runAndWait("tool", {})), "no error");
-  EXPECT_TRUE(box.record("tool", 0).found);
-  EXPECT_TRUE(listed(held));
-  EXPECT_NE(childState(held), 'Z');
+  const pid_t tool = box.record("tool", 0).pid;
+  ASSERT_GT(tool, 0);
+  EXPECT_EQ(childState(tool), '\0') << "runAndWait left its own child unreaped";
+  EXPECT_EQ(childState(held), 'R') << "the running child was waited for or has ended";
 
   writeFile(release, "");
   ASSERT_TRUE(waitForState(held, 'Z'));
   ASSERT_EQ(errorText(launchCommand("quick", {}, "/d/m.stl")), "no error");
-  EXPECT_FALSE(listed(held));
-  EXPECT_EQ(childState(held), '\0');
+  EXPECT_EQ(childState(held), '\0') << "the ended child is still a zombie";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "file_paths.h"
 #include "support.h"
 #include "text.h"
+#include "user_folders.h"
 
 void PrintTo(const Config& cfg, std::ostream* os) {
   *os << "{DownloadDir=\"" << cfg.DownloadDir << "\" LogFile=\"" << cfg.LogFile << "\" Slicers={";
@@ -48,26 +49,26 @@ void checkDocs(const std::vector<DocCase>& cases) {
   for (const auto& c : cases) EXPECT_EQ(parseConfig(c.doc), c.want) << c.what << ": " << c.doc;
 }
 
+// A HOME of the test's own that the platform's settings folder follows, wherever
+// in it the platform keeps that folder: a variable of a platform's own that would
+// name it elsewhere (XDG_CONFIG_HOME on Linux desktops) is unset.
+struct OwnHome {
+  TempDir dir;
+  ScopedEnv env{EnvChanges{{"HOME", dir.path}, {"XDG_CONFIG_HOME", std::nullopt}}};
+  std::string settings = userSettingsFolder();
+};
+
 }  // namespace
 
-TEST(SettingsFolders, FallBackFromHomeToTmpdirToTmp) {
+// Without a HOME, every platform's settings and download folders are in the
+// temporary folder (the folders under a HOME are each platform's own: see the
+// user_folders tests beside the platform files).
+TEST(SettingsFolders, FallBackFromTmpdirToTmp) {
   struct Case {
     const char* what;
     EnvChanges env;
     std::string configDir, downloadDir;
   } cases[] = {
-      {"HOME set",
-       {{"HOME", "/Users/me"}, {"TMPDIR", "/var/t"}},
-       "/Users/me/Library/Application Support/corvalith-bridge",
-       "/Users/me/Library/Caches/corvalith-bridge"},
-      {"HOME with trailing slash",
-       {{"HOME", "/Users/me/"}, {"TMPDIR", std::nullopt}},
-       "/Users/me/Library/Application Support/corvalith-bridge",
-       "/Users/me/Library/Caches/corvalith-bridge"},
-      {"HOME is the root",
-       {{"HOME", "/"}},
-       "/Library/Application Support/corvalith-bridge",
-       "/Library/Caches/corvalith-bridge"},
       {"HOME and TMPDIR unset",
        {{"HOME", std::nullopt}, {"TMPDIR", std::nullopt}},
        "/tmp/corvalith-bridge",
@@ -87,6 +88,7 @@ TEST(SettingsFolders, FallBackFromHomeToTmpdirToTmp) {
   };
   for (const auto& c : cases) {
     ScopedEnv env(c.env);
+    env.set("XDG_CONFIG_HOME", std::nullopt);  // a platform's own name for the folder
     EXPECT_EQ(configDir(), c.configDir) << c.what;
     EXPECT_EQ(resolveDownloadDir(Config{}), c.downloadDir) << c.what;
   }
@@ -100,9 +102,9 @@ TEST(SettingsFolders, DownloadDirIsTakenAsWritten) {
 }
 
 TEST(SettingsLoad, ReadsConfigJsonFromTheSettingsFolder) {
-  TempDir home;
-  ScopedEnv env(EnvChanges{{"HOME", home.path}});
-  std::string dir = home / "Library/Application Support/corvalith-bridge";
+  OwnHome home;
+  const std::string& dir = home.settings;
+  ASSERT_TRUE(hasPrefix(dir, home.dir.path + "/")) << dir;
   ASSERT_FALSE(mkdirAll(dir, 0755));
   writeFile(dir + "/config.json", R"({"download_dir": "/d", "slicers": {"x": {"command": "/c"}}})");
   LoadedConfig loaded = loadConfig();
@@ -114,7 +116,8 @@ TEST(SettingsLoad, ReadsConfigJsonFromTheSettingsFolder) {
 
 TEST(SettingsLoad, TmpdirSettingsFolderWithoutHome) {
   TempDir tmp;
-  ScopedEnv env(EnvChanges{{"HOME", std::nullopt}, {"TMPDIR", tmp.path + "/"}});
+  ScopedEnv env(EnvChanges{
+      {"HOME", std::nullopt}, {"TMPDIR", tmp.path + "/"}, {"XDG_CONFIG_HOME", std::nullopt}});
   ASSERT_FALSE(mkdirAll(tmp / "corvalith-bridge", 0755));
   writeFile(tmp / "corvalith-bridge/config.json", R"({"log_file": "/l"})");
   LoadedConfig loaded = loadConfig();
@@ -127,9 +130,9 @@ TEST(SettingsLoad, EveryFailureGivesTheEmptyRecordAndWritesNothing) {
   // no regular file: a folder and a FIFO, which must not hang the read.
   enum Kind { Missing, NoFolder, Folder, Fifo, Invalid };
   for (Kind kind : {Missing, NoFolder, Folder, Fifo, Invalid}) {
-    TempDir home;
-    ScopedEnv env(EnvChanges{{"HOME", home.path}});
-    std::string dir = home / "Library/Application Support/corvalith-bridge";
+    OwnHome home;
+    const std::string& dir = home.settings;
+    ASSERT_TRUE(hasPrefix(dir, home.dir.path + "/")) << dir;
     std::string file = dir + "/config.json";
     if (kind != NoFolder) {
       ASSERT_FALSE(mkdirAll(dir, 0755));

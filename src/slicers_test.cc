@@ -1,47 +1,51 @@
-// Slicer id to command: the order settings, environment, installed application,
-// the id's normalising, and the probing of application folders under a HOME of
-// the test's own. Nothing is ever created under /Applications.
+// Slicer id to command: the order settings, environment, installed slicer, and
+// the id's normalising, on every platform. Which slicers are installed, and
+// where, is each platform's own (the installed_slicer tests beside the platform
+// files); here a slicer is installed under a HOME of the test's own, and the
+// answer expected from that step is the platform's own findInstalledSlicer.
 #include "slicers.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/bundle/installed_slicer_bundle.h"
+#include "installed_slicer.h"
 #include "support.h"
 
 namespace {
 
 using Env = std::map<std::string, std::optional<std::string>>;
 
-// Makes path and its parents as folders, the way a bundle is installed.
-void makeBundle(const std::string& path) {
-  for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) {
-    mkdir(path.substr(0, at).c_str(), 0755);
-  }
-  ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-}
-
-bool applicationsPresent() {
-  struct stat st;
-  return stat("/Applications", &st) == 0;
+// Installs the slicer for id under home in each form a desktop platform looks
+// for, so that whichever the build is for finds it: an application bundle in
+// ~/Applications and a desktop entry in the default data home.
+void installSlicer(const std::string& home, const std::string& id) {
+  static const std::map<std::string, std::pair<std::string, std::string>> forms = {
+      {"bambustudio", {"BambuStudio.app", "com.bambulab.BambuStudio.desktop"}},
+      {"orcaslicer", {"OrcaSlicer.app", "com.orcaslicer.OrcaSlicer.desktop"}},
+      {"anycubicslicernext", {"AnycubicSlicerNext.app", "com.anycubic.AnycubicSlicer.desktop"}},
+  };
+  const auto& [bundle, entry] = forms.at(id);
+  std::filesystem::create_directories(home + "/Applications/" + bundle);
+  std::filesystem::create_directories(home + "/.local/share/applications");
+  writeFile(home + "/.local/share/applications/" + entry,
+            "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + id + " %f\n");
 }
 
 TEST(Slicers, ResolutionOrder) {
-  if (applicationsPresent()) GTEST_SKIP() << "installed applications would answer first";
-  const std::string kApps = "HOME/Applications/";
+  const std::string kInstalled = "INSTALLED ";
   struct Case {
     const char* name;
     std::string id;
     std::map<std::string, SlicerConfig> settings;
     Env env;
-    std::vector<std::string> installed;  // under HOME/Applications; "->x" makes a broken link
-    std::string wantCmd;                 // "HOME" is replaced by the test's home
+    std::vector<std::string> installed;  // slicer ids installed under HOME
+    std::string wantCmd;  // "INSTALLED <id>" is what the platform finds installed for id
     std::vector<std::string> wantArgs;
   } cases[] = {
       {"empty id reads nothing",
@@ -58,33 +62,33 @@ TEST(Slicers, ResolutionOrder) {
        {},
        "",
        {}},
-      {"settings beat the environment and the table",
+      {"settings beat the environment and the installed slicer",
        " BambuStudio ",
        {{"bambustudio", {"/opt/b s", {"--a", "b c"}}}},
        {{"CORVALITH_SLICER_BAMBUSTUDIO", "/e/b"}},
-       {"BambuStudio.app"},
+       {"bambustudio"},
        "/opt/b s",
        {"--a", "b c"}},
-      {"environment beats the table",
+      {"environment beats the installed slicer",
        "bambustudio",
        {},
        {{"CORVALITH_SLICER_BAMBUSTUDIO", "/e/b"}},
-       {"BambuStudio.app"},
+       {"bambustudio"},
        "/e/b",
        {}},
-      {"table through the user's Applications",
+      {"installed slicer for the id in any case",
        "BAMBUSTUDIO",
        {},
        {},
-       {"BambuStudio.app"},
-       kApps + "BambuStudio.app",
+       {"bambustudio"},
+       kInstalled + "bambustudio",
        {}},
       {"settings key in capitals never matches",
        "bambustudio",
        {{"BambuStudio", {"/s/b", {}}}},
        {},
        {},
-       "",
+       kInstalled + "bambustudio",
        {}},
       {"empty settings command passed over, its args unused",
        "orcaslicer",
@@ -104,8 +108,8 @@ TEST(Slicers, ResolutionOrder) {
        "orcaslicer",
        {},
        {{"CORVALITH_SLICER_ORCASLICER", " \t\n"}},
-       {"OrcaSlicer.app"},
-       kApps + "OrcaSlicer.app",
+       {"orcaslicer"},
+       kInstalled + "orcaslicer",
        {}},
       {"environment value is never split",
        "orcaslicer",
@@ -118,14 +122,14 @@ TEST(Slicers, ResolutionOrder) {
        "anycubic-slicer-next",
        {},
        {{"CORVALITH_SLICER_ANYCUBIC_SLICER_NEXT", "/e/a"}},
-       {"AnycubicSlicerNext.app"},
+       {"anycubicslicernext"},
        "/e/a",
        {}},
-      {"dashed id misses the table",
+      {"dashed id misses the installed slicer",
        "anycubic-slicer-next",
        {},
        {},
-       {"AnycubicSlicerNext.app"},
+       {"anycubicslicernext"},
        "",
        {}},
       {"dots stay in the variable",
@@ -149,29 +153,6 @@ TEST(Slicers, ResolutionOrder) {
        {},
        "",
        {}},
-      {"second table path through the user's copy",
-       "prusaslicer",
-       {},
-       {},
-       {"Original Prusa Drivers/PrusaSlicer.app"},
-       kApps + "Original Prusa Drivers/PrusaSlicer.app",
-       {}},
-      {"first table path wins over the second",
-       "prusaslicer",
-       {},
-       {},
-       {"Original Prusa Drivers/PrusaSlicer.app", "PrusaSlicer.app"},
-       kApps + "PrusaSlicer.app",
-       {}},
-      {"older Cura spelling",
-       "cura",
-       {},
-       {},
-       {"Ultimaker Cura.app"},
-       kApps + "Ultimaker Cura.app",
-       {}},
-      {"broken link is not installed", "orcaslicer", {}, {}, {"OrcaSlicer.app->gone"}, "", {}},
-      {"unknown id", "fancy", {}, {}, {"Fancy.app"}, "", {}},
   };
   // Every variable any row sets starts unset in every row.
   Env cleared;
@@ -184,121 +165,19 @@ TEST(Slicers, ResolutionOrder) {
     Env env = cleared;
     for (const auto& kv : c.env) env[kv.first] = kv.second;
     env["HOME"] = home.path;
+    env["XDG_DATA_HOME"] = std::nullopt;
     ScopedEnv scoped(env);
-    for (const std::string& app : c.installed) {
-      std::string path = home / "Applications/" + app;
-      size_t arrow = path.find("->");
-      if (arrow == std::string::npos) {
-        makeBundle(path);
-      } else {
-        makeBundle(home / "Applications");
-        ASSERT_EQ(symlink((home / path.substr(arrow + 2)).c_str(), path.substr(0, arrow).c_str()),
-                  0);
-      }
+    for (const std::string& id : c.installed) {
+      installSlicer(home.path, id);
+      ASSERT_NE(findInstalledSlicer(id), "") << id << " is not installed for this platform";
     }
     Config cfg;
     cfg.Slicers = c.settings;
     SlicerConfig got = resolveSlicerCommand(c.id, cfg);
     std::string want = c.wantCmd;
-    if (want.rfind("HOME/", 0) == 0) want = home.path + want.substr(4);
+    if (want.rfind(kInstalled, 0) == 0) want = findInstalledSlicer(want.substr(kInstalled.size()));
     EXPECT_EQ(got.Command, want);
     EXPECT_EQ(got.Args, c.wantArgs);
-  }
-}
-
-TEST(Slicers, HomeUnsetProbesOnlyTheTable) {
-  if (applicationsPresent()) GTEST_SKIP() << "installed applications would answer first";
-  TempDir home;
-  makeBundle(home / "Applications/OrcaSlicer.app");
-  for (const std::optional<std::string>& value :
-       {std::optional<std::string>(), std::optional<std::string>("")}) {
-    ScopedEnv env({{"HOME", value}, {"CORVALITH_SLICER_ORCASLICER", std::nullopt}});
-    EXPECT_EQ(resolveSlicerCommand("orcaslicer", Config{}).Command, "");
-  }
-}
-
-// findMacCommand over tables of the test's own: folders in a temporary folder
-// stand for installed bundles, and a path under /Applications with a name that
-// is never installed ("A/") shows where the user's copy is probed in the order.
-TEST(Slicers, FindMacCommand) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> home;     // "H" is the test's home
-    std::vector<std::string> table;      // "T" is a temporary folder
-    std::vector<std::string> installed;  // "x->y" makes a link at x to y
-    std::string want;
-  } cases[] = {
-      {"first installed path in table order",
-       "H",
-       {"T/a.app", "T/b.app"},
-       {"T/a.app", "T/b.app"},
-       "T/a.app"},
-      {"later path when the first is missing", "H", {"T/a.app", "T/b.app"}, {"T/b.app"}, "T/b.app"},
-      {"user's copy before the next table path",
-       "H",
-       {"A/Prusa.app", "T/Drivers/Prusa.app"},
-       {"H/Applications/A/Prusa.app", "T/Drivers/Prusa.app"},
-       "H/Applications/A/Prusa.app"},
-      {"HOME unset: no user's copy",
-       std::nullopt,
-       {"A/Prusa.app", "T/Drivers/Prusa.app"},
-       {"H/Applications/A/Prusa.app", "T/Drivers/Prusa.app"},
-       "T/Drivers/Prusa.app"},
-      {"HOME empty: no user's copy", "", {"A/Prusa.app"}, {"H/Applications/A/Prusa.app"}, ""},
-      {"HOME with a trailing slash joins cleanly",
-       "H/",
-       {"A/Prusa.app"},
-       {"H/Applications/A/Prusa.app"},
-       "H/Applications/A/Prusa.app"},
-      {"only /Applications paths have a user's copy", "H", {"T/x.app"}, {"HT/x.app"}, ""},
-      {"a link to an installed bundle counts",
-       "H",
-       {"T/link.app"},
-       {"T/real.app", "T/link.app->T/real.app"},
-       "T/link.app"},
-      {"a broken link does not", "H", {"T/link.app"}, {"T/link.app->T/gone.app"}, ""},
-      {"an empty list finds nothing", "H", {}, {"T/a.app"}, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir root;
-    const std::string tmp = root / "t", home = root / "h";
-    // The temporary folder's unique name, which no /Applications holds.
-    const std::string unique = root.path.substr(root.path.rfind('/') + 1);
-    // Markers only at the front, so a random folder name can never read as one.
-    auto expand = [&](std::string s) {
-      size_t a = s.find("Applications/A/");
-      if (a != std::string::npos) s.replace(a, 15, "Applications/" + unique + "/");
-      if (s.rfind("A/", 0) == 0) return "/Applications/" + unique + s.substr(1);
-      std::string out;
-      if (s.rfind("H", 0) == 0) {
-        out = home;
-        s.erase(0, 1);
-      }
-      if (s.rfind("T/", 0) == 0) {
-        out += tmp;
-        s.erase(0, 1);
-      }
-      return out + s;
-    };
-    mkdir(tmp.c_str(), 0755);
-    mkdir(home.c_str(), 0755);
-    for (const std::string& item : c.installed) {
-      size_t arrow = item.find("->");
-      if (arrow == std::string::npos) {
-        makeBundle(expand(item));
-      } else {
-        ASSERT_EQ(
-            symlink(expand(item.substr(arrow + 2)).c_str(), expand(item.substr(0, arrow)).c_str()),
-            0);
-      }
-    }
-    std::vector<std::string> paths;
-    for (const std::string& p : c.table) paths.push_back(expand(p));
-    AppTable table{{"prusaslicer", paths}};
-    ScopedEnv env({{"HOME", c.home ? std::optional(expand(*c.home)) : std::nullopt}});
-    EXPECT_EQ(findMacCommand("prusaslicer", table), c.want.empty() ? "" : expand(c.want));
-    EXPECT_EQ(findMacCommand("PrusaSlicer", table), "") << "the id is compared exactly";
   }
 }
 

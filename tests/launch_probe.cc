@@ -1,7 +1,7 @@
-// Stands in for `open` and for slicers in the launch tests: writes what it was
-// started with (arguments, folder, open descriptors, signal state) to
-// $CORVALITH_PROBE_DIR/<name>.rec, where <name> is the last element of its
-// argument zero. With $CORVALITH_PROBE_HOLD set it then waits, at most 30 s,
+// Stands in for `open` and for slicers in the launch tests: writes its process
+// id and what it was started with (arguments, folder, open descriptors, signal
+// state) to $CORVALITH_PROBE_DIR/<name>.rec, where <name> is the last element
+// of its argument zero. With $CORVALITH_PROBE_HOLD set it then waits, at most 30 s,
 // for that file to appear, so a test can keep it running.
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
   std::string out;
+  out += "pid " + std::to_string(getpid()) + "\n";
   out += "argv0 " + std::string(argv[0]) + "\n";
   for (int i = 1; i < argc; ++i) out += "arg " + std::string(argv[i]) + "\n";
   char cwd[4096];

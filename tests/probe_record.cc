@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "support.h"
@@ -21,6 +22,7 @@ ProbeRecord waitProbeRecord(const std::string& path, int waitMs) {
   while (std::getline(in, line)) {
     size_t sp = line.find(' ');
     std::string key = line.substr(0, sp), value = line.substr(sp + 1);
+    if (key == "pid") r.pid = static_cast<pid_t>(std::stol(value));
     if (key == "argv0") r.argv0 = value;
     if (key == "arg") r.args.push_back(value);
     if (key == "cwd") r.cwd = value;
