@@ -23,6 +23,7 @@
 #include "file_paths.h"
 #include "icon/icns.h"
 #include "platform/bundle/icon_bundle.h"
+#include "probe_record.h"
 #include "support.h"
 
 namespace {
@@ -378,16 +379,21 @@ TEST(InstallCopy, WriteFailingHalfWayKeepsTheEarlierFile) {
 // Writing into a running executable fails on Linux (ETXTBSY) and, on macOS,
 // kills the program when its pages change; a copy by rename does neither.
 TEST(InstallCopy, TargetThatIsRunningKeepsRunning) {
+  // A copy of a program the tests build, not of a system one: macOS kills a
+  // copy of its own platform binaries that runs from elsewhere.
   TempDir dir;
   const std::string running = dir / "sleeper";
-  writeFile(running, readFile("/bin/sleep"));
+  writeFile(running, readFile(CORVALITH_LAUNCH_PROBE));
   chmod(running.c_str(), 0755);
   writeFile(dir / "new", "replacement");
   pid_t pid;
-  char arg0[] = "sleeper", arg1[] = "30";
-  char* argv[] = {arg0, arg1, nullptr};
-  char* envp[] = {nullptr};
+  char arg0[] = "sleeper";
+  char* argv[] = {arg0, nullptr};
+  std::string probeDir = "CORVALITH_PROBE_DIR=" + dir.path;
+  std::string hold = "CORVALITH_PROBE_HOLD=" + (dir / "release");
+  char* envp[] = {probeDir.data(), hold.data(), nullptr};
   ASSERT_EQ(posix_spawn(&pid, running.c_str(), nullptr, nullptr, argv, envp), 0);
+  ASSERT_TRUE(waitProbeRecord(dir / "sleeper.rec").found) << "the copy did not start";
 
   EXPECT_EQ(errText(copyFile(dir / "new", running, 0755)), "");
   EXPECT_EQ(readFile(running), "replacement");
