@@ -16,6 +16,10 @@
 // Linux desktops' tools are found through PATH and take nothing from here.
 struct InstallOptions {
   std::string RegistrationTool;  // run as `tool -f <bundle>` when it exists
+  // Asks the system to send every corvalith link to the installed bundle. The
+  // product does; the tests' build never does, so no test run moves a Mac's
+  // links to a temporary copy.
+  bool ClaimDefaultHandler = false;
 };
 
 // Gives the installed executable's path, or the error of the failed step.

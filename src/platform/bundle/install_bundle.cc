@@ -3,6 +3,7 @@
 // asks Launch Services to register it. Errors name the failed step and keep the cause.
 #include <sys/stat.h>
 
+#include "default_handler.h"
 #include "file_paths.h"
 #include "install.h"
 #include "launcher.h"
@@ -34,5 +35,8 @@ Result<std::string> installSelf(const InstallOptions& options) {
   const std::string& tool = options.RegistrationTool;
   struct stat st;
   if (stat(tool.c_str(), &st) == 0) runAndWait(tool, {"-f", appDir});
+  // Registering does not make this copy the handler when another copy has
+  // been it; the claim is a courtesy too and reports nothing.
+  if (options.ClaimDefaultHandler) claimDefaultHandler(appDir, "corvalith");
   return success(targetExe);
 }
