@@ -34,5 +34,5 @@ struct DownloadOptions {
   std::chrono::milliseconds Handshake{10000};  // each TLS handshake
   std::string CABundle;                        // empty: the system's trust
   std::string CADir;                           // subject-hash links, tried before CABundle
-  const ProxyEnv* Proxy = nullptr;             // null: the process's environment
+  const ProxyEnv* Proxy = nullptr;             // null: the process's (proxy.h)
 };

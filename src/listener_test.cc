@@ -2,14 +2,13 @@
 // copied texts, and links that arrive before the callback is set.
 #include "listener.h"
 
-#include "link_events.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "link_events.h"
 #include "log.h"
 #include "request.h"
 #include "support.h"

@@ -1,8 +1,8 @@
 // The proxy choice of downloads, from the environment: HTTPS_PROXY for https,
 // HTTP_PROXY for http (upper case first, then lower case), NO_PROXY for hosts
 // reached directly, and never a proxy for localhost or a loopback address.
-// When none of those variables is set, the system's settings (system_proxy.h)
-// take their place. Pure functions over the values; nothing here reads the
+// When none of those variables is set, the system's settings (read through
+// system_proxy.h) take their place. Pure functions over the values; nothing here reads the
 // environment but proxyEnvFromProcess, nothing reads the system's settings but
 // the reader a ProxyEnv names, and nothing fails.
 #pragma once
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "system_proxy.h"
+#include "system_proxy_settings.h"
 
 struct ProxyEnv {
   std::string HTTPProxy;  // as set, empty when unset

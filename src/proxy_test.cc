@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "system_proxy.h"
+
 TEST(ProxyEnvironment, UpperCaseFirstThenLowerCase) {
   struct Case {
     const char* name;

@@ -1,8 +1,9 @@
 # What every build off Apple compiles: links on standard input, the origin
 # mark as an extended attribute, the executable path from /proc, fsync, the
 # system's CA folder of hash links, and no default handler or system-wide proxy
-# settings to ask for (the environment's variables alone). Started programs are kept from the
-# process's descriptors by one of the pair in src/, as the C library allows.
+# settings to ask for (the environment's variables alone). Started programs
+# are kept from the process's descriptors by one of the pair in src/, as the C
+# library allows.
 set(corvalith_folder_sources
   listener_linux.cc mark_linux.cc exepath_linux.cc fullsync_linux.cc ca_trust_linux.cc
   default_handler_linux.cc system_proxy_linux.cc)
