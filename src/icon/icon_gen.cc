@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/freedesktop/icon_freedesktop.h"
 #include "icns.h"
+#include "platform/freedesktop/icon_freedesktop.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/freedesktop/desktop_entries_freedesktop.h"
 #include "installed_slicer.h"
+#include "platform/freedesktop/desktop_entries_freedesktop.h"
 
 namespace {
 

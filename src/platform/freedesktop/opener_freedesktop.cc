@@ -8,8 +8,8 @@
 // a given entry).
 #include "opener.h"
 
-#include "platform/freedesktop/desktop_entries_freedesktop.h"
 #include "launcher.h"
+#include "platform/freedesktop/desktop_entries_freedesktop.h"
 #include "text.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreServices/CoreServices.h>
 
-#include "platform/mac/cf_ref_mac.h"
 #include "mark.h"
+#include "platform/mac/cf_ref_mac.h"
 
 namespace {
 
