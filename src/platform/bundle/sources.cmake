@@ -4,3 +4,5 @@
 set(corvalith_folder_sources
   user_folders_bundle.cc opener_bundle.cc installed_slicer_bundle.cc install_bundle.cc)
 set(corvalith_folder_framework_sources "")
+# The app icon, drawn at build time (icon_gen in CMakeLists.txt).
+set(corvalith_folder_generated_sources bundle_icon_data.cc)
