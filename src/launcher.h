@@ -1,5 +1,7 @@
-// Starting other programs without a shell: the slicer command, `open` for the
-// default application, and a program the caller waits for. Never splits a text.
+// Starting other programs without a shell: the slicer command, the platform's
+// opener for the default application (opener.h: `open` on macos and posix,
+// `gio open` or `xdg-open` on freedesktop), and a program the caller waits for.
+// Never splits a text.
 #pragma once
 
 #include <string>
@@ -8,17 +10,18 @@
 
 #include "errors.h"
 
-// A command ending in ".app" (any case) runs as `open -a cmd filePath args...`;
-// any other as `cmd args... filePath`. Returns once started, never waits. A
-// filePath that begins with "-" is handed on as "./" and the path.
+// A command ending in ".app" (any case) runs as `open -a cmd filePath args...`
+// on every platform; one that the platform starts its own way as the
+// platform's call (opener.h: on freedesktop a command ending in ".desktop",
+// through `gio launch` of that entry, whose Exec line decides the arguments, or
+// `xdg-open filePath` without GIO); any other as `cmd args... filePath`.
+// Returns once started, never waits. A filePath that begins with "-" is handed
+// on as "./" and the path.
 Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
                      std::string_view filePath);
 
-// On the freedesktop platform a command ending in ".desktop" is started through
-// that desktop entry (opener.h).
-
-// Starts the platform's opener with filePath (`open filePath` on macOS), with
-// the same care for a leading "-".
+// Starts the platform's opener (opener.h) with filePath, with the same care
+// for a leading "-".
 Status openWithDefault(std::string_view filePath);
 
 // Starts program (found as a path or through PATH) with args after argument
