@@ -1,0 +1,6 @@
+// Desktop notifications for Linux desktops: not shown yet.
+#include "platform_feedback.h"
+
+Feedback platformFeedback() {
+  return {};
+}

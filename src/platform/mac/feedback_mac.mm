@@ -1,0 +1,6 @@
+// The progress panel and the failure alert on macOS: not shown yet.
+#include "platform_feedback.h"
+
+Feedback platformFeedback() {
+  return {};
+}
