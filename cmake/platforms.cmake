@@ -4,7 +4,7 @@
 # tests/platform/<folder>/. A suite that needs a platform's two folders together
 # sits in tests/platform/<platform>/.
 set(corvalith_folders_macos mac bundle)
-set(corvalith_folders_posix linux bundle)
+set(corvalith_folders_posix linux bundle posix)
 set(corvalith_folders_freedesktop linux freedesktop)
 
 # corvalith_platform_files(<platform> <prefix>) sets, as absolute paths:
