@@ -74,7 +74,10 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
   explicit ConfigReader(Config& cfg) : cfg_(cfg) {}
 
   bool null() override { return scalar(Value::Null, nullptr); }
-  bool boolean(bool) override { return scalar(Value::Other, nullptr); }
+  bool boolean(bool value) override {
+    flag_ = value;
+    return scalar(Value::Bool, nullptr);
+  }
   bool number_integer(number_integer_t) override { return scalar(Value::Other, nullptr); }
   bool number_unsigned(number_unsigned_t) override { return scalar(Value::Other, nullptr); }
   bool number_float(number_float_t, const string_t&) override {
@@ -159,8 +162,8 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
   // slicer object, its args list, or a value of no interest whose content is
   // passed over (so a key inside it is never taken for a setting).
   enum class Frame { Top, Root, Slicers, Slicer, Args, Skip };
-  enum class Member { Ignored, DownloadDir, LogFile, Slicers, Command, Args };
-  enum class Value { Null, String, Other };
+  enum class Member { Ignored, DownloadDir, LogFile, Notifications, Slicers, Command, Args };
+  enum class Value { Null, String, Bool, Other };
 
   Frame where() const { return stack_.empty() ? Frame::Top : stack_.back(); }
 
@@ -175,6 +178,7 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
     if (where() == Frame::Root) {
       if (folded == "download_dir") return Member::DownloadDir;
       if (folded == "log_file") return Member::LogFile;
+      if (folded == "notifications") return Member::Notifications;
       if (folded == "slicers") return Member::Slicers;
     } else {
       if (folded == "command") return Member::Command;
@@ -192,6 +196,8 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
           cfg_.DownloadDir = std::move(*text);
         } else if (kind == Value::String && member_ == Member::LogFile) {
           cfg_.LogFile = std::move(*text);
+        } else if (kind == Value::Bool && member_ == Member::Notifications) {
+          cfg_.Notifications = flag_;
         } else if (kind == Value::Null && member_ == Member::Slicers) {
           cfg_.Slicers.clear();
         }
@@ -221,6 +227,7 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
   Config& cfg_;
   std::vector<Frame> stack_;
   Member member_ = Member::Ignored;  // the member whose value comes next
+  bool flag_ = false;                // the value of the boolean being read
   std::string id_;                   // the slicer id whose entry comes next
   SlicerConfig entry_;               // the slicer object being read
 };

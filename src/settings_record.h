@@ -18,6 +18,7 @@ struct Config {
   std::string DownloadDir;                      // empty: the default download folder
   std::string LogFile;                          // empty: bridge.log in the settings folder
   std::map<std::string, SlicerConfig> Slicers;  // by slicer id, compared exactly
+  bool Notifications = true;                    // false: nothing shown beyond the log
 
   bool operator==(const Config&) const = default;
 };

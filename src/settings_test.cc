@@ -302,6 +302,24 @@ TEST(SettingsParse, WrongTypesAreSkippedAlone) {
   });
 }
 
+// notifications takes a boolean, by the same rules: any letter case, the later
+// member wins, and a value of another type (null too) leaves it as it was.
+TEST(SettingsParse, NotificationsTakesOnlyABoolean) {
+  Config off;
+  off.Notifications = false;
+  checkDocs({
+      {"false", R"({"notifications": false})", off},
+      {"true", R"({"notifications": true})", {}},
+      {"any case", R"({"NOTIFICATIONS": false})", off},
+      {"later wins", R"({"notifications": false, "Notifications": true})", {}},
+      {"string is ignored", R"({"notifications": "false"})", {}},
+      {"number is ignored", R"({"notifications": 0})", {}},
+      {"null is ignored", R"({"notifications": false, "notifications": null})", off},
+      {"inside a slicer it is nothing", R"({"slicers": {"a": {"notifications": false}}})",
+       withSlicers({{"a", {}}})},
+  });
+}
+
 // A valid document that is no object applies nothing.
 TEST(SettingsParse, TopLevelValueOtherThanObjectAppliesNothing) {
   checkDocs({
