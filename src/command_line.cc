@@ -2,12 +2,17 @@
 // the exit status. Each mode lives in its own unit; nothing here is a rule of one.
 #include "command_line.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "entry_mode.h"
+#include "feedback.h"
 #include "listener.h"
+#include "log.h"
 #include "process_end.h"
 #include "startup.h"
 
@@ -28,6 +33,17 @@ int runInstallAndReport(const InstallOptions& install) {
   std::printf("Installed Corvalith Bridge at %s\n", installed.value.c_str());
   std::fputs("You can now use \"Open in Bambu Studio\" from Corvalith.\n", stdout);
   return 0;
+}
+
+// Someone who runs a link from a terminal sees its error there too, once: not
+// when the log itself already writes to standard error.
+void showOnTerminal(const Error& err) {
+  if (!isatty(STDERR_FILENO) || logFile().empty()) return;
+  const std::string line = "error: " + escapeLogText(err.message) + "\n";
+  ssize_t written;
+  do {
+    written = write(STDERR_FILENO, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
 }
 
 }  // namespace
@@ -51,6 +67,10 @@ int runCommandLine(int argc, char** argv, const ProgramOptions& options) {
     case EntryMode::OpenRequest:
       break;
   }
-  handleAndLogError(choice.Arg, loadSettingsAndOpenLog(), options.Download);
+  const Config cfg = loadSettingsAndOpenLog();
+  const Feedback shown = feedbackFor(cfg);
+  DownloadOptions download = options.Download;
+  download.Shown = &shown;
+  if (Status err = handleAndLogError(choice.Arg, cfg, download)) showOnTerminal(*err);
   endCommandLineRun(0);
 }

@@ -71,7 +71,10 @@ bool retryWithBundle(CURLcode rc, const Transfer& t) {
 Result<std::string> keptBody(Transfer& t, CURLcode rc, const std::string& reason,
                              const URL& current) {
   t.file.reset();
-  if (rc != CURLE_OK) return wrapError("save file", t.bodyError ? *t.bodyError : makeError(reason));
+  if (rc != CURLE_OK) {
+    if (t.stop == Transfer::Stop::Cancelled) return wrapError("save file", makeError("cancelled"));
+    return wrapError("save file", t.bodyError ? *t.bodyError : makeError(reason));
+  }
   if (t.gzip) {
     if (Status err = t.gzip->finish()) return wrapError("save file", *err);
   }
@@ -83,15 +86,20 @@ Result<std::string> keptBody(Transfer& t, CURLcode rc, const std::string& reason
 std::string failureOf(const Transfer& t, CURLcode rc, const std::string& reason) {
   if (t.stop == Transfer::Stop::ConnectTimeout) return "connect timeout";
   if (t.stop == Transfer::Stop::HandshakeTimeout) return "TLS handshake timeout";
+  if (t.stop == Transfer::Stop::Cancelled) return "cancelled";
   if (rc != CURLE_OK) return reason;
   return "malformed HTTP response";
 }
 
 // The whole exchange: one request per link of the redirect chain, each judged
-// once it is over. Gives the path of the file made.
+// once it is over. Gives the path of the file made; a failure that keeps the
+// file it made sets kept to its path.
 Result<std::string> fetch(const URL& first, const DownloadTarget& target,
-                          const DownloadOptions& options) {
+                          const DownloadOptions& options, std::string* kept) {
   const Clock::time_point start = Clock::now();
+  // Progress is paced over the whole chain: the first second counts from the
+  // first request, whatever the redirects.
+  ProgressPacer pacer{start, std::nullopt};
   const ProxyEnv& proxyEnv = options.Proxy ? *options.Proxy : proxyEnvFromProcess();
   // The trust and OpenSSL's configuration are looked up only once a hop uses
   // TLS, so that a plain-http download never reads them.
@@ -128,6 +136,8 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     t.handshakeLimit = options.Handshake;
     t.tls = current.Scheme == "https";
     t.tunnel = t.tls && !setup.Proxy.empty();
+    t.shown = options.Shown;
+    t.pacer = &pacer;
     if (CURLcode rc = configure(handle, t, setup, pool.share)) {
       curl_easy_reset(handle.curl);
       return clientError(current, setup.Proxy, curl_easy_strerror(rc));
@@ -145,7 +155,12 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
 
     if (t.headerError) return clientError(current, setup.Proxy, *t.headerError);
     if (t.createError) return wrapError("create file", *t.createError);
-    if (t.file.valid()) return keptBody(t, rc, reason, current);
+    if (t.file.valid()) {
+      const std::string made = t.path;
+      Result<std::string> stored = keptBody(t, rc, reason, current);
+      if (!stored.ok() && kept) *kept = made;
+      return stored;
+    }
     if (t.stop != Transfer::Stop::AtHeaders) {
       return clientError(current, setup.Proxy, failureOf(t, rc, reason));
     }
@@ -166,6 +181,6 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
 }  // namespace
 
 Result<std::string> downloadFile(const URL& downloadURL, const DownloadTarget& target,
-                                 const DownloadOptions& options) {
-  return fetch(downloadURL, target, options);
+                                 const DownloadOptions& options, std::string* kept) {
+  return fetch(downloadURL, target, options, kept);
 }

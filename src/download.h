@@ -12,6 +12,9 @@
 
 // Stores the body of downloadURL in a new file for target and gives that
 // file's path. Errors: "download: <cause>", "download failed: <status text>",
-// "create file: <cause>", "save file: <cause>" (the partial file stays).
+// "create file: <cause>", "save file: <cause>" (the partial file stays, and
+// its path goes to kept when given). A Cancel of options.Shown gives
+// "download: Get "<URL>": cancelled" before the body, "save file: cancelled"
+// during it.
 Result<std::string> downloadFile(const URL& downloadURL, const DownloadTarget& target,
-                                 const DownloadOptions& options = {});
+                                 const DownloadOptions& options = {}, std::string* kept = nullptr);

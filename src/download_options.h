@@ -1,4 +1,5 @@
-// What one download is given: where its body goes, its limits and its trust.
+// What one download is given: where its body goes, its limits, its trust and
+// what the user is shown of it.
 // The download loop (download.h) and its callbacks (transfer.h) both read these.
 #pragma once
 
@@ -6,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "feedback.h"
 #include "proxy.h"
 
 // A redirect's body is read up to this many bytes and dropped; past that, its
@@ -24,10 +26,11 @@ struct DownloadTarget {
   std::string Name;
 };
 
-// The limits and the trust of one download. The product always runs with the
-// defaults: no setting, variable or argument reaches these. Only tests pass
-// others, to shorten the limits or to trust a CA of their own (with CADir, a
-// hop that the folder fails is tried once more with CABundle).
+// The limits, the trust and the feedback of one download. The product always
+// runs with the default limits and trust: no setting, variable or argument
+// reaches these. Only tests pass others, to shorten the limits or to trust a
+// CA of their own (with CADir, a hop that the folder fails is tried once more
+// with CABundle).
 struct DownloadOptions {
   std::chrono::milliseconds Overall{300000};   // from the first request to the body's end
   std::chrono::milliseconds Connect{30000};    // name lookup and TCP, per connection
@@ -35,4 +38,7 @@ struct DownloadOptions {
   std::string CABundle;                        // empty: the system's trust
   std::string CADir;                           // subject-hash links, tried before CABundle
   const ProxyEnv* Proxy = nullptr;             // null: the process's (proxy.h)
+  // What the user is shown of the download (its progress) and may answer
+  // (Cancel); null shows nothing. The link modes pass the platform's.
+  const Feedback* Shown = nullptr;
 };

@@ -3,6 +3,7 @@
 // C++; it never touches the platform's event loop beyond calling RunURLListener.
 #include "listener.h"
 
+#include <memory>
 #include <utility>
 
 #include "link_events.h"
@@ -18,10 +19,20 @@ void listenForAppleEventURLs(OpenURLCallback handle) {
 
 void runDefaultLaunch(const DownloadOptions& download) {
   // Settings are read once per process: a running listener keeps them until
-  // it is started again.
-  listenForAppleEventURLs([cfg = loadSettingsAndOpenLog(), download](const std::string& raw) {
-    handleAndLogError(raw, cfg, download);
-  });
+  // it is started again. The feedback lives as long as the listener, and every
+  // link's download points at it.
+  struct Mode {
+    Config cfg;
+    Feedback shown;
+    DownloadOptions download;
+  };
+  auto mode = std::make_shared<Mode>();
+  mode->cfg = loadSettingsAndOpenLog();
+  mode->shown = feedbackFor(mode->cfg);
+  mode->download = download;
+  mode->download.Shown = &mode->shown;
+  listenForAppleEventURLs(
+      [mode](const std::string& raw) { handleAndLogError(raw, mode->cfg, mode->download); });
 }
 
 extern "C" void goHandleOpenURL(const char* cURL) {

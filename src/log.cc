@@ -14,6 +14,10 @@ namespace {
 
 // Standard error until setupLogging picks the file; set once, never closed.
 int logFd = STDERR_FILENO;
+std::string& logFilePath() {
+  static std::string path;  // "" while the lines go to standard error
+  return path;
+}
 
 std::string logPath(const Config& cfg, std::string_view cfgDir) {
   if (!cfg.LogFile.empty()) return cfg.LogFile;
@@ -33,6 +37,11 @@ void setupLogging(const Config& cfg, std::string_view cfgDir) {
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return;
   logFd = fd;
+  logFilePath() = path;
+}
+
+const std::string& logFile() {
+  return logFilePath();
 }
 
 std::string escapeLogText(std::string_view text) {

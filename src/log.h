@@ -13,6 +13,10 @@
 // any failure the log stays on standard error. Never blocks, fails or reports.
 void setupLogging(const Config& cfg, std::string_view cfgDir);
 
+// The file the lines go to, as setupLogging opened it; "" while they go to
+// standard error.
+const std::string& logFile();
+
 // How an argument appears in a line: the bytes U+0000 to U+001F and U+007F as
 // "\n", "\r", "\t" or "\xhh" (two lowercase hex digits), every other byte as it is.
 std::string escapeLogText(std::string_view text);

@@ -44,7 +44,10 @@ std::string nameFromURL(const Result<URL>& downloadURL) {
 
 }  // namespace
 
-Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOptions& download) {
+Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOptions& download,
+                      RequestTrace* trace) {
+  RequestTrace unused;
+  if (!trace) trace = &unused;
   Result<URL> parsed = parseURL(raw);
   if (!parsed.ok()) return wrapError("parse url", *parsed.error);
   const URL& link = parsed.value;
@@ -60,6 +63,10 @@ Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOpt
   // reaches the log, and fails only where the download would start.
   const Result<URL> downloadURL = parseURL(downloadText);
   const std::string shownURL = redactURL(downloadURL);
+  if (downloadURL.ok() && !downloadURL.value.Host.empty()) {
+    trace->Subject =
+        std::string(splitHostPort(downloadURL.value.Host, HostPortForm::Authority).Host);
+  }
   if (!hasPrefix(downloadText, "http://") && !hasPrefix(downloadText, "https://")) {
     return makeError("unsupported url: " + shownURL);
   }
@@ -68,6 +75,7 @@ Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOpt
   if (requested.empty()) requested = nameFromURL(downloadURL);
   std::string filename = sanitizeFilename(requested);
   std::string slicerID = toLower(firstTrimmed(q, "slicer"));
+  trace->Subject = filename;
 
   logLine("open request slicer=%s url=%s filename=%s", {slicerID, shownURL, filename});
 
@@ -77,9 +85,18 @@ Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOpt
   if (!downloadURL.ok()) return wrapError("request", *downloadURL.error);
   // The name is chosen once the server has answered, the next free one for
   // filename; the file made is the one opened below.
-  Result<std::string> stored = downloadFile(downloadURL.value, {downloadDir, filename}, download);
+  Result<std::string> stored =
+      downloadFile(downloadURL.value, {downloadDir, filename}, download, &trace->KeptFile);
+  if (const Feedback* shown = download.Shown) {
+    // Asked before the progress goes away, which also ends the question.
+    trace->Cancelled = !stored.ok() && shown->Cancelled && shown->Cancelled();
+    if (shown->ProgressDone) shown->ProgressDone();
+  }
   if (!stored.ok()) return stored.error;
   const std::string targetPath = stored.value;
+  logLine("saved %s", {targetPath});
+  // Stored, whatever the hand-off makes of it.
+  trace->KeptFile = targetPath;
 
   if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
   SlicerConfig slicer = resolveSlicerCommand(slicerID, cfg);

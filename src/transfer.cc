@@ -179,8 +179,23 @@ curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* addr
 // Times name lookup with TCP connect, and the TLS handshake, which libcurl
 // cannot limit apart. Once the request has gone out, the connection phase is
 // over (a reused connection opens no socket at all).
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t bodyTotal, curl_off_t bodyNow, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
+  if (t->shown) {
+    if (t->shown->Cancelled && t->shown->Cancelled()) {
+      t->stop = Transfer::Stop::Cancelled;
+      return 1;
+    }
+    if (t->shown->Progress && t->pacer && t->pacer->due(Clock::now())) {
+      // Only the body that is stored counts: a redirect's is dropped.
+      DownloadProgress p{t->target ? t->target->Name : "", 0, std::nullopt};
+      if (t->file.valid()) {
+        p.Received = bodyNow > 0 ? static_cast<uint64_t>(bodyNow) : 0;
+        if (bodyTotal > 0) p.Total = static_cast<uint64_t>(bodyTotal);
+      }
+      t->shown->Progress(p);
+    }
+  }
   if (t->status.Code != 0 || t->headersDone) return 0;
   double pretransfer = 0;
   curl_easy_getinfo(t->curl, CURLINFO_PRETRANSFER_TIME, &pretransfer);

@@ -31,7 +31,9 @@ struct Transfer {
   std::chrono::milliseconds connectLimit{0};
   std::chrono::milliseconds handshakeLimit{0};
   bool tls = false;
-  bool throughDir = false;  // the certificates are verified through a CA folder
+  bool throughDir = false;          // the certificates are verified through a CA folder
+  const Feedback* shown = nullptr;  // the download's progress and Cancel, when shown
+  ProgressPacer* pacer = nullptr;   // the pace of that progress, across the whole chain
 
   StatusLine status;  // of the header block being read
   bool hasLocation = false;
@@ -52,7 +54,7 @@ struct Transfer {
   std::optional<Error> createError;
   std::optional<Error> bodyError;
 
-  enum class Stop { None, AtHeaders, ConnectTimeout, HandshakeTimeout };
+  enum class Stop { None, AtHeaders, ConnectTimeout, HandshakeTimeout, Cancelled };
   Stop stop = Stop::None;
 };
 

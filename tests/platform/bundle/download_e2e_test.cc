@@ -109,7 +109,10 @@ TEST(DownloadEndToEnd, StoredFilesAndLoggedFailures) {
   };
   for (const auto& c : cases) {
     Bridge b;
-    EXPECT_EQ(b.open(server.url(c.path), c.filename), c.log) << c.path;
+    // A stored file has its own line, naming where it went.
+    Lines want = c.log;
+    if (!c.files.empty()) want.insert(want.begin(), "saved " + b.downloads() + "/" + c.files[0]);
+    EXPECT_EQ(b.open(server.url(c.path), c.filename), want) << c.path;
     EXPECT_EQ(b.stored(), c.files) << c.path;
     if (c.files.empty()) {
       EXPECT_EQ(b.opened(false), "") << c.path;
@@ -178,7 +181,8 @@ TEST(DownloadEndToEnd, ProxyFromTheEnvironment) {
   };
   for (auto& c : cases) {
     Bridge b;
-    EXPECT_EQ(b.open(c.url, "cube.stl", c.env), Lines{}) << c.name;
+    EXPECT_EQ(b.open(c.url, "cube.stl", c.env), Lines{"saved " + b.downloads() + "/cube.stl"})
+        << c.name;
     EXPECT_EQ(readFile(b.downloads() + "/cube.stl"), c.stored) << c.name;
   }
   for (const auto& req : proxy.requests()) EXPECT_EQ(req.target, kFar + "/cube.stl");
@@ -203,7 +207,7 @@ TEST(DownloadEndToEnd, NoProxyFromTheEnvironment) {
   for (EnvChanges env : cases) {
     env["HTTP_PROXY"] = proxyAddr;
     Bridge b;
-    EXPECT_EQ(b.open(url, "cube.stl", env), Lines{});
+    EXPECT_EQ(b.open(url, "cube.stl", env), Lines{"saved " + b.downloads() + "/cube.stl"});
     EXPECT_EQ(readFile(b.downloads() + "/cube.stl"), "through the proxy");
   }
   EXPECT_EQ(proxy.requests().size(), std::size(cases));
@@ -248,8 +252,17 @@ TEST(DownloadEndToEnd, SimultaneousRunsOnOneLinkEachKeepTheirOwnFile) {
   for (const auto& name : want) wantOpened.push_back(b.downloads() + "/" + name);
   std::sort(wantOpened.begin(), wantOpened.end());
   EXPECT_EQ(opened, wantOpened);
-  // Only the "open request" lines, which the runs share in one log.
+  // The runs share one log: an "open request" line each, and a "saved" line
+  // that tells which run got which numbered name.
+  std::vector<std::string> saved, wantSaved;
   for (const auto& line : logMessages(defaultLogPath(b.home.path))) {
-    EXPECT_TRUE(hasPrefix(line, "open request ")) << line;
+    if (hasPrefix(line, "saved ")) {
+      saved.push_back(line);
+    } else {
+      EXPECT_TRUE(hasPrefix(line, "open request ")) << line;
+    }
   }
+  for (const auto& path : wantOpened) wantSaved.push_back("saved " + path);
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, wantSaved);
 }

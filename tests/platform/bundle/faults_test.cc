@@ -366,6 +366,12 @@ TEST(Faults, ALinkCannotForgeALogLine) {
     Home home;
     RunResult r = home.run(c.link);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(home.log(), std::vector<std::string>{c.line});
+    std::vector<std::string> log = home.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], c.line);
+    // What follows the line is the program's own: the stored file, nothing forged.
+    for (size_t i = 1; i < log.size(); ++i) {
+      EXPECT_TRUE(hasPrefix(log[i], "saved " + home.downloads() + "/")) << log[i];
+    }
   }
 }

@@ -132,7 +132,8 @@ TEST(Handoff, EachWayToAProgram) {
     id.erase(id.find_last_not_of(' ') + 1);
     id = asciiLower(id);
     Args want{"open request slicer=" + id + " url=" + server.url("/models/part.stl") +
-              " filename=part.stl"};
+                  " filename=part.stl",
+              "saved " + file};
     if (!c.launchLine.empty()) want.push_back(expand(c.launchLine));
     EXPECT_EQ(logMessages(defaultLogPath(home.path)), want);
 
@@ -161,9 +162,10 @@ TEST(Handoff, CommandThatCannotStart) {
   RunResult run = runBridge({"corvalith://open?slicer=fancy&url=" + server.url("/m.3mf")}, options);
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> lines = logMessages(defaultLogPath(home.path));
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "launch slicer command=" + home.path + "/none args=[]");
-  EXPECT_EQ(lines[2], "error: fork/exec " + home.path + "/none: No such file or directory");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "saved " + home / "Library/Caches/corvalith-bridge/m.3mf");
+  EXPECT_EQ(lines[2], "launch slicer command=" + home.path + "/none args=[]");
+  EXPECT_EQ(lines[3], "error: fork/exec " + home.path + "/none: No such file or directory");
   // The downloaded file stays for the user to open by hand.
   EXPECT_EQ(readFile(home / "Library/Caches/corvalith-bridge/m.3mf"), "model");
 }

@@ -2,7 +2,16 @@
 // checks, the "open request" line, the settings and the log, through the built
 // executable with a HOME of the test's own. Download URLs point at a closed
 // port on 127.0.0.1, so nothing leaves the machine and no program is started.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -213,4 +222,58 @@ TEST(Request, LogIsAppendedAndFallsBackToStandardError) {
   EXPECT_EQ(r.out, "");
   ASSERT_GE(r.err.size(), 20u);
   EXPECT_EQ(r.err.substr(20), "error: unexpected scheme: https\n");
+}
+
+namespace {
+
+// Runs the program with standard error on a terminal of the test's own, and
+// gives what the terminal received.
+std::string onTerminal(const Bridge& b, const std::string& link) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+  const std::string slave = ptsname(master);
+  std::vector<std::string> envStrings = buildEnv({{"HOME", b.home.path}, {"PATH", b.home / "bin"}});
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string exe = bridgeExe(), arg = link;
+  char* argv[] = {exe.data(), arg.data(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  pid_t pid;
+  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  std::string out;
+  if (rc == 0) {
+    waitpid(pid, nullptr, 0);
+    // Everything written is in the terminal's buffer by now.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  }
+  close(master);
+  return out;
+}
+
+}  // namespace
+
+// On a terminal an error is shown there too, once: the log's own fallback to
+// standard error is not doubled, and control bytes are escaped as in the log.
+TEST(Request, AnErrorIsShownOnATerminalOnce) {
+  Bridge b;
+  EXPECT_EQ(onTerminal(b, "corvalith://open?x=%1B"), "error: missing url parameter\r\n");
+  EXPECT_EQ(logMessages(b.log()), Lines{"error: missing url parameter"});
+  EXPECT_EQ(onTerminal(b, "corvalith:///%1B%5B2J"), "error: unsupported action: \\x1b[2J\r\n");
+
+  // No log file can be opened: the log's line is the one on the terminal.
+  Bridge noLog;
+  noLog.writeConfig(R"({"log_file": ")" + noLog.home / "file/bridge.log" + R"("})");
+  writeFile(noLog.home / "file", "in the way");
+  std::string shown = onTerminal(noLog, "corvalith://open");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+  EXPECT_NE(shown.find(" error: missing url parameter\r\n"), std::string::npos) << shown;
 }

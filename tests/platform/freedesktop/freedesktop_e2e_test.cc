@@ -192,8 +192,8 @@ TEST(FreedesktopHandoff, DefaultApplication) {
     EXPECT_EQ(r.status, 0);
     const std::string file = d.downloads() + "/part.stl";
     EXPECT_EQ(readFile(file), s.model);
-    Args want{"open request slicer= url=" + s.server.url("/models/part.stl") +
-              " filename=part.stl"};
+    Args want{"open request slicer= url=" + s.server.url("/models/part.stl") + " filename=part.stl",
+              "saved " + file};
     if (!c.error.empty()) want.push_back(c.error);
     EXPECT_EQ(logMessages(d.log()), want);
     if (c.program.empty()) continue;
@@ -348,7 +348,7 @@ TEST(FreedesktopHandoff, SlicerThroughItsDesktopEntry) {
     EXPECT_EQ(logMessages(d.log()),
               (Args{"open request slicer=" + id + " url=" + s.server.url("/models/part.stl") +
                         " filename=part.stl",
-                    "launch slicer command=" + expand(c.command) + " args=[]"}));
+                    "saved " + file, "launch slicer command=" + expand(c.command) + " args=[]"}));
     ProbeRecord rec = waitProbeRecord(d.rec + "/" + c.program + ".rec");
     ASSERT_TRUE(rec.found);
     Args args;
@@ -370,7 +370,7 @@ TEST(FreedesktopHandoff, SlicerNotInstalledOpensTheDefault) {
   ProbeRecord rec = waitProbeRecord(d.rec + "/gio.rec");
   ASSERT_TRUE(rec.found);
   EXPECT_EQ(rec.args, (Args{"open", d.downloads() + "/part.stl"}));
-  EXPECT_EQ(logMessages(d.log()).size(), 1u);
+  EXPECT_EQ(logMessages(d.log()).size(), 2u);
 }
 
 // Downloads go to the user's download folder named in user-dirs.dirs.
@@ -430,7 +430,7 @@ TEST(FreedesktopListener, NoArgumentReadsLinksFromStandardInput) {
   ProbeRecord rec = waitProbeRecord(d.rec + "/gio.rec", 0);
   ASSERT_TRUE(rec.found);
   EXPECT_EQ(rec.args, (Args{"open", d.downloads() + "/part.stl"}));
-  EXPECT_EQ(logMessages(d.log()).size(), 1u);
+  EXPECT_EQ(logMessages(d.log()).size(), 2u);
 }
 
 }  // namespace

@@ -181,8 +181,10 @@ TEST(ListenerEndToEnd, LinksOnStandardInputAreHandledInOrderUntilTheProcessIsEnd
   const Lines want{
       "error: unexpected scheme: https",
       "open request slicer= url=" + first + " filename=first.stl",
+      "saved " + home / "models/first.stl",
       "error: missing url parameter",
       "open request slicer= url=" + second + " filename=second.stl",
+      "saved " + home / "models/second.stl",
   };
   ASSERT_TRUE(waitFor([&] { return logMessages(log).size() >= want.size(); }))
       << readFile(home / "stderr");
@@ -247,7 +249,11 @@ TEST(ListenerEndToEnd, BytesPushedOnAnIdleConnectionNeverBecomeTheNextFile) {
   EXPECT_EQ(readFile(downloads + "/first.stl"), "the first model");
   EXPECT_EQ(readFile(downloads + "/second.stl"), "the second model");
   EXPECT_EQ(server.connections(), 2);
-  EXPECT_EQ(logMessages(defaultLogPath(home.path)).size(), 2u);
+  EXPECT_EQ(logMessages(defaultLogPath(home.path)),
+            (Lines{"open request slicer= url=" + server.url("/first.stl") + " filename=first.stl",
+                   "saved " + downloads + "/first.stl",
+                   "open request slicer= url=" + server.url("/second.stl") + " filename=second.stl",
+                   "saved " + downloads + "/second.stl"}));
 }
 
 }  // namespace

@@ -131,9 +131,10 @@ TEST(TlsConfig, MinProtocolHoldsForDirectAndRedirectedLinks) {
         runBridge({"corvalith://open?filename=m.stl&url=" + percentEncode(c.url)}, options);
     ASSERT_EQ(r.status, 0);
     std::vector<std::string> log = logMessages(defaultLogPath(home.path));
-    ASSERT_EQ(log.size(), c.stored ? 1u : 2u) << c.config << " " << c.url;
+    ASSERT_EQ(log.size(), 2u) << c.config << " " << c.url;
     const std::string stored = home / "Library/Caches/corvalith-bridge/m.stl";
     if (c.stored) {
+      EXPECT_EQ(log[1], "saved " + stored);
       EXPECT_EQ(readFile(stored), "solid m\nendsolid m\n") << c.url;
     } else {
       EXPECT_NE(log[1].find("protocol version"), std::string::npos) << log[1];
