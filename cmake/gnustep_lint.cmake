@@ -1,7 +1,11 @@
-# Compiles src/platform/mac/listener_mac.mm against GNUstep with clang++ (g++ rejects
-# @autoreleasepool), ahead of a small header that declares what GNUstep lacks,
-# and drives its delegate through a shim of the Apple event classes. A lint
-# only: AppKit's real behaviour is checked on macOS alone.
+# Compiles src/platform/mac/listener_mac.mm and feedback_mac.mm against GNUstep
+# with clang++ (g++ rejects @autoreleasepool), ahead of a small header that
+# declares what GNUstep lacks, and drives the listener's delegate through a shim
+# of the Apple event classes: its queue of links and its answer to a quit. The
+# feedback's panel and alert need a display, so they are compiled only. A lint
+# only: AppKit's real behaviour is checked on macOS alone. GNUstep's
+# Objective-C runtime here (GCC's) supports neither ARC nor messages to blocks,
+# which is why the listener queues operation objects, not blocks.
 if(NOT CMAKE_OBJCXX_COMPILER)
   set(CMAKE_OBJCXX_COMPILER ${CORVALITH_CLANGXX})
 endif()
@@ -41,12 +45,24 @@ add_library(listener_mac_lint OBJECT src/platform/mac/listener_mac.mm)
 target_link_libraries(listener_mac_lint PRIVATE corvalith_quote_includes)
 target_compile_options(listener_mac_lint PRIVATE ${gnustep_lint_options})
 
+add_library(feedback_mac_lint OBJECT src/platform/mac/feedback_mac.mm)
+target_link_libraries(feedback_mac_lint PRIVATE corvalith_quote_includes)
+target_compile_options(feedback_mac_lint PRIVATE ${gnustep_lint_options})
+
 if(CORVALITH_TESTS)
   add_executable(listener_mac_driver lint/listener_mac_driver.mm)
   target_link_libraries(listener_mac_driver PRIVATE corvalith_quote_includes)
   target_compile_options(listener_mac_driver PRIVATE ${gnustep_lint_options})
   target_link_libraries(listener_mac_driver PRIVATE listener_mac_lint ${gnustep_gui_libs})
-  add_test(NAME ListenerMacLint.DelegateHandlesGetURLEvents COMMAND listener_mac_driver)
-  # GNUstep can stop in a modal panel on a fault; a bounded run fails instead.
-  set_tests_properties(ListenerMacLint.DelegateHandlesGetURLEvents PROPERTIES TIMEOUT 30)
+  foreach(check IN ITEMS
+      "DelegateHandlesGetURLEvents events"
+      "LinksQueueInOrderOneAtATime queue"
+      "QuitWaitsForReceivedLinks quit")
+    separate_arguments(check)
+    list(GET check 0 name)
+    list(GET check 1 group)
+    add_test(NAME ListenerMacLint.${name} COMMAND listener_mac_driver ${group})
+    # GNUstep can stop in a modal panel on a fault; a bounded run fails instead.
+    set_tests_properties(ListenerMacLint.${name} PROPERTIES TIMEOUT 30)
+  endforeach()
 endif()

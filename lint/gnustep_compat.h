@@ -1,8 +1,11 @@
-// What GNUstep lacks for compiling listener_mac.mm off macOS: the Apple event
-// codes and types, the Apple event manager and descriptor methods the listener
-// calls, and setActivationPolicy: (GNUstep has the policy values, not the method). A lint aid only;
-// the macOS build never reads it. Included ahead of the file by the build (-include), never by the
-// file.
+// What GNUstep lacks for compiling listener_mac.mm and feedback_mac.mm off
+// macOS: the Apple event codes and types, the Apple event manager and
+// descriptor methods the listener calls, setActivationPolicy: (GNUstep has the
+// policy values, not the method), an operation queue's quality of service, the
+// newer names of an alert's style and a button's bezel, and the Finder's
+// selection of URLs. A lint aid only; the macOS build never reads it. Included
+// ahead of the file by the build (-include), never by the file. What the
+// listener's driver calls is implemented there; the feedback is only compiled.
 #pragma once
 
 #ifdef GNUSTEP
@@ -39,6 +42,17 @@ enum : FourCharCode {
 
 @interface NSApplication (CVBridgeCompat)
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
+@end
+
+@interface NSOperationQueue (CVBridgeCompat)
+- (void)setQualityOfService:(NSQualityOfService)qualityOfService;
+@end
+
+static const NSAlertStyle NSAlertStyleWarning = NSWarningAlertStyle;
+static const NSBezelStyle NSBezelStyleRounded = NSRoundedBezelStyle;
+
+@interface NSWorkspace (CVBridgeCompat)
+- (void)activateFileViewerSelectingURLs:(NSArray*)fileURLs;
 @end
 
 #endif  // GNUSTEP
