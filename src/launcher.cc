@@ -1,5 +1,7 @@
 // Starting programs with posix_spawn: never through a shell, never splitting a
-// text, never waiting for a started slicer; only runAndWait waits, for its own child.
+// text, never waiting for a started slicer. runAndWait waits for its own child,
+// and a broker is waited for until it exits or its time is up, never for the
+// end of its output: the slicer it starts may write to that file for days.
 #include "launcher.h"
 
 #include <fcntl.h>
@@ -9,9 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "env.h"
@@ -19,6 +24,7 @@
 #include "launch_fds.h"
 #include "opener.h"
 #include "text.h"
+#include "unique_fd.h"
 
 extern char** environ;
 
@@ -72,9 +78,11 @@ Error execError(std::string_view program, std::string_view reason) {
 
 // Starts program with args after argument zero, which is the program text as
 // given. The child gets the environment and current folder, /dev/null on its
-// standard streams, no other descriptor, and default handling of the signals
-// this process ignores for itself.
-Result<pid_t> startProgram(const std::string& program, const std::vector<std::string>& args) {
+// standard streams (errorFd as its standard error when one is given), no other
+// descriptor, and default handling of the signals this process ignores for
+// itself.
+Result<pid_t> startProgram(const std::string& program, const std::vector<std::string>& args,
+                           int errorFd = -1) {
   // The child would get each text only up to a NUL: another program or
   // argument than the one asked for, and than the log shows. Refused before
   // any search, as the system refuses such a name.
@@ -92,10 +100,14 @@ Result<pid_t> startProgram(const std::string& program, const std::vector<std::st
   if (int rc = posix_spawn_file_actions_addopen(&actions.fa, 0, "/dev/null", O_RDONLY, 0)) {
     return refused(rc);
   }
-  for (int fd : {1, 2}) {
-    if (int rc = posix_spawn_file_actions_addopen(&actions.fa, fd, "/dev/null", O_WRONLY, 0)) {
-      return refused(rc);
-    }
+  if (int rc = posix_spawn_file_actions_addopen(&actions.fa, 1, "/dev/null", O_WRONLY, 0)) {
+    return refused(rc);
+  }
+  // Before the closing actions, which close errorFd itself in the child.
+  if (int rc = errorFd >= 0
+                   ? posix_spawn_file_actions_adddup2(&actions.fa, errorFd, 2)
+                   : posix_spawn_file_actions_addopen(&actions.fa, 2, "/dev/null", O_WRONLY, 0)) {
+    return refused(rc);
   }
   if (int rc = closeOtherDescriptors(&actions.fa, &flags)) return refused(rc);
 
@@ -131,6 +143,74 @@ Status startDetached(const std::string& program, const std::vector<std::string>&
   return std::nullopt;
 }
 
+// A broker's standard error: a regular file, so that a slicer inheriting it can
+// write without end and never be stopped, removed from its folder at once so
+// that nothing is left behind. Above 2 and close-on-exec, so that only the file
+// action that makes it the child's standard error hands it on. Without one
+// (no writable temporary folder) the broker writes to /dev/null and its exit
+// status alone is told.
+UniqueFd brokerErrorFile() {
+  std::string path = joinPath(tempDir(), "corvalith-bridge-broker.XXXXXX");
+  UniqueFd made(mkstemp(path.data()));
+  if (!made.valid()) return made;
+  unlink(path.c_str());
+  return UniqueFd(fcntl(made.get(), F_DUPFD_CLOEXEC, 3));
+}
+
+// The first limit bytes of the file behind fd, read from its start whatever
+// its offset.
+std::string readHead(int fd, size_t limit) {
+  std::string out(limit, '\0');
+  size_t got = 0;
+  while (fd >= 0 && got < limit) {
+    ssize_t n = pread(fd, out.data() + got, limit - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
+// How pid ended, or nothing when it still runs after limit (or was collected
+// elsewhere). Polls: no call waits for a child with a time limit on every
+// system without a signal handler or a thread, and each pause is an eighth of
+// the time waited so far, so that a broker that exits at once is seen to
+// end within a small share of its own run.
+std::optional<ProgramEnd> waitUpTo(pid_t pid, std::chrono::milliseconds limit) {
+  using namespace std::chrono;
+  const steady_clock::time_point start = steady_clock::now();
+  for (;;) {
+    int status;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (WIFSIGNALED(status)) return ProgramEnd{true, WTERMSIG(status)};
+      return ProgramEnd{false, WEXITSTATUS(status)};
+    }
+    if (r < 0 && errno != EINTR) return std::nullopt;
+    const steady_clock::duration waited = steady_clock::now() - start;
+    if (waited >= limit) return std::nullopt;
+    const steady_clock::duration pause =
+        std::clamp<steady_clock::duration>(waited / 8, microseconds(20), milliseconds(10));
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, limit - waited));
+  }
+}
+
+// Starts a broker and tells how it ended; one still running after limit is
+// left to run and collected later, like a slicer.
+Status startBroker(const ProgramCall& call, std::chrono::milliseconds limit) {
+  reapEnded();
+  UniqueFd errors = brokerErrorFile();
+  Result<pid_t> started = startProgram(call.Program, call.Args, errors.get());
+  if (!started.ok()) return started.error;
+  std::optional<ProgramEnd> end = waitUpTo(started.value, limit);
+  if (!end) {
+    detachedChildren().push_back(started.value);
+    return std::nullopt;
+  }
+  return brokerOutcome(call.Program, *end, readHead(errors.get(), 4096));
+}
+
 // A path that begins with "-" would read as an option to `open` or a slicer.
 std::string asOperand(std::string_view path) {
   std::string out = hasPrefix(path, "-") ? "./" : "";
@@ -163,27 +243,41 @@ Result<std::string> findProgram(const std::string& program) {
   return execError(program, "executable file not found in $PATH");
 }
 
+Status brokerOutcome(std::string_view program, ProgramEnd end, std::string_view output) {
+  if (!end.Signaled && end.Code == 0) return std::nullopt;
+  std::string text = "open: " + std::string(program) + ": ";
+  if (end.Signaled) return makeError(text + "killed by signal " + std::to_string(end.Code));
+  // A first line that is empty says nothing; the message is the first that does.
+  for (size_t start = 0; start < output.size();) {
+    size_t stop = std::min(output.find('\n', start), output.size());
+    std::string_view line = trimBlanks(trimLineEnd(output.substr(start, stop - start)));
+    start = stop + 1;
+    // The output was cut at a byte count, maybe inside a character.
+    if (!line.empty()) return makeError(text + repairUTF8(line));
+  }
+  return makeError(text + "exit status " + std::to_string(end.Code));
+}
+
 Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
-                     std::string_view filePath) {
+                     std::string_view filePath, std::chrono::milliseconds brokerWait) {
   std::string file = asOperand(filePath);
   if (hasSuffix(toLower(cmd), ".app")) {
     // `open` takes the application after -a, then documents; what follows the
     // document it reads by its own rules.
     std::vector<std::string> allArgs{"-a", std::string(cmd), file};
     allArgs.insert(allArgs.end(), args.begin(), args.end());
-    return startDetached("open", allArgs);
+    return startBroker({"open", allArgs}, brokerWait);
   }
   if (std::optional<ProgramCall> call = platformLaunchCall(cmd, file)) {
-    return startDetached(call->Program, call->Args);
+    return startBroker(*call, brokerWait);
   }
   std::vector<std::string> allArgs = args;
   allArgs.push_back(file);
   return startDetached(std::string(cmd), allArgs);
 }
 
-Status openWithDefault(std::string_view filePath) {
-  ProgramCall call = defaultOpenCall(asOperand(filePath));
-  return startDetached(call.Program, call.Args);
+Status openWithDefault(std::string_view filePath, std::chrono::milliseconds brokerWait) {
+  return startBroker(defaultOpenCall(asOperand(filePath)), brokerWait);
 }
 
 Status runAndWait(std::string_view program, const std::vector<std::string>& args) {

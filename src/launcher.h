@@ -2,27 +2,54 @@
 // opener for the default application (opener.h: `open` on macos and posix,
 // `gio open` or `xdg-open` on freedesktop), and a program the caller waits for.
 // Never splits a text.
+//
+// The opener, `open -a` and the platform's launch call are brokers: they hand
+// the file to the desktop and exit, so how they exit tells whether the file
+// reached an application. Each is given an unlinked temporary file as its
+// standard error (never a pipe: the slicer it starts inherits that stream, and
+// a pipe nobody reads would stall it or end it with SIGPIPE), and is waited
+// for, by its own exit, up to a limit; one still running then counts as
+// started. A slicer started directly is never waited for.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "errors.h"
 
+// How long a broker is waited for before it counts as started.
+inline constexpr std::chrono::milliseconds kBrokerWait{3000};
+
 // A command ending in ".app" (any case) runs as `open -a cmd filePath args...`
 // on every platform; one that the platform starts its own way as the
 // platform's call (opener.h: on freedesktop a command ending in ".desktop",
 // through `gio launch` of that entry, whose Exec line decides the arguments, or
 // `xdg-open filePath` without GIO); any other as `cmd args... filePath`.
-// Returns once started, never waits. A filePath that begins with "-" is handed
-// on as "./" and the path.
+// A plain command returns once started; `open -a` and the platform's call are
+// brokers, waited for up to brokerWait, and their failure is the error
+// (brokerOutcome). A filePath that begins with "-" is handed on as "./" and
+// the path.
 Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
-                     std::string_view filePath);
+                     std::string_view filePath, std::chrono::milliseconds brokerWait = kBrokerWait);
 
 // Starts the platform's opener (opener.h) with filePath, with the same care
-// for a leading "-".
-Status openWithDefault(std::string_view filePath);
+// for a leading "-", and waits for it as for any broker.
+Status openWithDefault(std::string_view filePath,
+                       std::chrono::milliseconds brokerWait = kBrokerWait);
+
+// How a program ended, as waitpid tells it.
+struct ProgramEnd {
+  bool Signaled = false;  // ended by a signal rather than by exiting
+  int Code = 0;           // the exit status, or the signal's number
+};
+
+// What a broker's end means: nothing for exit status 0, whatever it wrote;
+// else "open: <program>: " and the first line of output that holds more than
+// blanks (without its line end and its blanks), "exit status <n>" when there
+// is none, or "killed by signal <n>". program is the program text as called.
+Status brokerOutcome(std::string_view program, ProgramEnd end, std::string_view output);
 
 // Starts program (found as a path or through PATH) with args after argument
 // zero, streams on /dev/null, and waits for it to end; how it ended is not told.

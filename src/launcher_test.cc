@@ -1,6 +1,7 @@
 // Starting programs: argument lists for bundles and plain commands, PATH lookup
-// and its error texts, and what a started program inherits. The programs are
-// copies of a recording probe on a PATH of the test's own; no real `open` runs.
+// and its error texts, what a started program inherits, and how a broker's end
+// is told. The programs are copies of a recording probe or shell scripts on a
+// PATH of the test's own; no real `open` runs.
 #include "launcher.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_broker.h"
 #include "probe_record.h"
 #include "support.h"
 #include "text.h"
@@ -308,39 +310,54 @@ TEST(Launch, PathLookup) {
   }
 }
 
-// The process's own state that must not reach a slicer: a descriptor opened
-// without close-on-exec, ignored SIGPIPE and SIGXFSZ, a blocked signal.
+// The process's own state that must not reach a slicer or a broker: a
+// descriptor opened without close-on-exec, ignored SIGPIPE and SIGXFSZ, a
+// blocked signal. A broker's standard error is its own file, and nothing else
+// of ours comes with it.
 TEST(Launch, ChildStartsClean) {
-  Sandbox box;
-  box.probe("bin/slice");
-  int leaked = open((box.dir / "leak").c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(leaked, 3);
-  struct sigaction ignore {
-  }, oldPipe, oldXfsz;
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &oldPipe);
-  sigaction(SIGXFSZ, &ignore, &oldXfsz);
-  sigset_t usr1, oldMask;
-  sigemptyset(&usr1);
-  sigaddset(&usr1, SIGUSR1);
-  sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+  struct Case {
+    const char* name;
+    std::string cmd;
+    std::string program;  // the probe expected to run
+    std::string stderrFd;
+  } cases[] = {
+      {"slicer started directly", "slice", "slice", "2 null w"},
+      {"broker", "X.app", "open", "2 other rw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.probe("bin/slice");
+    box.probe("bin/open");
+    int leaked = open((box.dir / "leak").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(leaked, 3);
+    struct sigaction ignore {
+    }, oldPipe, oldXfsz;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigaction(SIGXFSZ, &ignore, &oldXfsz);
+    sigset_t usr1, oldMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &oldMask);
 
-  Status started = launchCommand("slice", {}, "/d/m.stl");
+    Status started = launchCommand(c.cmd, {}, "/d/m.stl");
 
-  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-  sigaction(SIGPIPE, &oldPipe, nullptr);
-  sigaction(SIGXFSZ, &oldXfsz, nullptr);
-  close(leaked);
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+    sigaction(SIGXFSZ, &oldXfsz, nullptr);
+    close(leaked);
 
-  ASSERT_EQ(errorText(started), "no error");
-  ProbeRecord r = box.record("slice");
-  ASSERT_TRUE(r.found);
-  EXPECT_EQ(r.fds, (Args{"0 null r", "1 null w", "2 null w"}));
-  EXPECT_EQ(r.ignored, Args{});
-  EXPECT_EQ(r.blocked, Args{});
-  char cwd[4096];
-  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-  EXPECT_EQ(r.cwd, cwd);
+    ASSERT_EQ(errorText(started), "no error");
+    ProbeRecord r = box.record(c.program);
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.fds, (Args{"0 null r", "1 null w", c.stderrFd}));
+    EXPECT_EQ(r.ignored, Args{});
+    EXPECT_EQ(r.blocked, Args{});
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(r.cwd, cwd);
+  }
 }
 
 TEST(Launch, RunAndWaitWaits) {
@@ -402,6 +419,133 @@ TEST(Launch, EndedChildrenAreReaped) {
   ASSERT_TRUE(waitForState(held, 'Z'));
   ASSERT_EQ(errorText(launchCommand("quick", {}, "/d/m.stl")), "no error");
   EXPECT_EQ(childState(held), '\0') << "the ended child is still a zombie";
+}
+
+TEST(Launch, BrokerOutcome) {
+  const std::string cut = "\xe2\x80";  // the first two bytes of a three-byte character
+  const std::string quoted = "\xe2\x80\x98model/stl\xe2\x80\x99";
+  struct Case {
+    const char* name;
+    std::string program;
+    ProgramEnd end;
+    std::string output;
+    std::string want;
+  } cases[] = {
+      {"exit status 0 with nothing said", "open", {false, 0}, "", "no error"},
+      {"exit status 0 whatever it said", "open", {false, 0}, "warning: slow disk\n", "no error"},
+      {"the first line of several",
+       "gio",
+       {false, 1},
+       "gio: file:///d/m.stl: Failed to find default application for content type " + quoted +
+           "\nsecond line\n",
+       "open: gio: gio: file:///d/m.stl: Failed to find default application for content type " +
+           quoted},
+      {"a line ending in CR LF",
+       "open",
+       {false, 1},
+       "Unable to find application named 'X'\r\nmore\r\n",
+       "open: open: Unable to find application named 'X'"},
+      {"a last line without its end",
+       "xdg-open",
+       {false, 2},
+       "no method available",
+       "open: xdg-open: no method available"},
+      {"blanks around the line",
+       "open",
+       {false, 1},
+       " \t indented message \t\n",
+       "open: open: indented message"},
+      {"empty and blank lines before the message",
+       "open",
+       {false, 1},
+       "\n \t\r\n\nthe message\nnext\n",
+       "open: open: the message"},
+      {"silent", "open", {false, 3}, "", "open: open: exit status 3"},
+      {"only blank lines", "xdg-open", {false, 4}, "\n  \r\n\t\n", "open: xdg-open: exit status 4"},
+      {"the highest exit status", "open", {false, 255}, "", "open: open: exit status 255"},
+      {"killed",
+       "gio",
+       {true, SIGKILL},
+       "",
+       "open: gio: killed by signal " + std::to_string(SIGKILL)},
+      {"killed after a message: the signal tells",
+       "open",
+       {true, SIGABRT},
+       "assertion failed\n",
+       "open: open: killed by signal " + std::to_string(SIGABRT)},
+      {"a line cut inside a character",
+       "open",
+       {false, 1},
+       "Datei nicht gefunden " + cut,
+       "open: open: Datei nicht gefunden \xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(errorText(brokerOutcome(c.program, c.end, c.output)), c.want);
+  }
+}
+
+// `open -a` is a broker on every platform: waited for by its own exit, up to
+// the limit, and told by its first line of standard error, read from a file
+// that the slicer it starts may go on writing to.
+TEST(Launch, BrokersAreWaitedFor) {
+  using namespace std::chrono;
+  const std::string killed = "open: open: killed by signal " + std::to_string(SIGKILL);
+  struct Case {
+    const char* name;
+    std::string body;  // the fake `open`
+    bool startsSlicer;
+    bool keepsRunning;
+    milliseconds limit;
+    std::string want;
+  } cases[] = {
+      {"fails with a message: its first line",
+       "printf 'Unable to find application named X\\nsecond line\\n' >&2; exit 1", false, false,
+       kBrokerWait, "open: open: Unable to find application named X"},
+      {"fails silently", "exit 3", false, false, kBrokerWait, "open: open: exit status 3"},
+      {"dies by a signal", "kill -KILL $$", false, false, kBrokerWait, killed},
+      {"only the first 4 KiB are read", "head -c 5000 /dev/zero | tr '\\0' a >&2; exit 1", false,
+       false, kBrokerWait, "open: open: " + std::string(4096, 'a')},
+      {"succeeds though it wrote", "echo 'note: all is well' >&2", false, false, kBrokerWait,
+       "no error"},
+      {"succeeds and its slicer writes on", "exit 0", true, false, kBrokerWait, "no error"},
+      {"still running after the limit, writing", "", true, true, milliseconds(300), "no error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    BrokerFakes fakes(box.dir.path);
+    const std::string pidFile = box.dir / "broker.pid";
+    writeBroker(box.bin + "/open", "echo $$ > '" + pidFile + "'\n" +
+                                       (c.startsSlicer ? fakes.startSlicer() : "") + c.body +
+                                       (c.keepsRunning ? fakes.keepRunning() : ""));
+    const steady_clock::time_point start = steady_clock::now();
+    Status outcome = launchCommand("X.app", {}, "/d/m.stl", c.limit);
+    const milliseconds took = duration_cast<milliseconds>(steady_clock::now() - start);
+    EXPECT_EQ(errorText(outcome), c.want);
+    const pid_t broker = static_cast<pid_t>(std::atol(readFile(pidFile).c_str()));
+    ASSERT_GT(broker, 0);
+    if (c.keepsRunning) {
+      EXPECT_GE(took, c.limit);
+      EXPECT_LT(took, c.limit + seconds(1)) << "counted as started long after the limit";
+      EXPECT_EQ(childState(broker), 'R') << "the broker was waited for to its end or killed";
+    } else {
+      EXPECT_LT(took, seconds(2)) << "waited for more than the broker's own run";
+      EXPECT_EQ(childState(broker), '\0') << "the broker's end was left uncollected";
+    }
+    fakes.letGo();
+    if (c.startsSlicer) {
+      EXPECT_TRUE(BrokerFakes::noted(fakes.slicerDone)) << "the slicer was harmed";
+    }
+    if (c.keepsRunning) {
+      EXPECT_TRUE(BrokerFakes::noted(fakes.brokerDone)) << "the broker was harmed";
+      // Collected by a later start, as a started slicer is.
+      ASSERT_TRUE(waitForState(broker, 'Z'));
+      box.probe("bin/slice");
+      ASSERT_EQ(errorText(launchCommand("slice", {}, "/d/m.stl")), "no error");
+      EXPECT_EQ(childState(broker), '\0') << "the ended broker is still a zombie";
+    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // End-to-end hand-off: one link through the built executable per way a file
 // reaches a program (default application, configured command, configured
 // bundle, environment variable, installed application under HOME), against a
-// model served from 127.0.0.1 and recording probes on a PATH of the test's own.
+// model served from 127.0.0.1 and recording probes on a PATH of the test's own;
+// and how `open` ending tells the request's outcome, with fake brokers.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
+#include "fake_broker.h"
 #include "http_server.h"
 #include "probe_record.h"
 #include "support.h"
@@ -143,8 +148,10 @@ TEST(Handoff, EachWayToAProgram) {
     Args args;
     for (const std::string& a : c.args) args.push_back(expand(a));
     EXPECT_EQ(r.args, args);
-    // Neither the log file nor the download's socket reaches the program.
-    EXPECT_EQ(r.fds, (Args{"0 null r", "1 null w", "2 null w"}));
+    // Neither the log file nor the download's socket reaches the program; `open`
+    // writes its messages to a file of its own.
+    EXPECT_EQ(r.fds,
+              (Args{"0 null r", "1 null w", c.program == "open" ? "2 other rw" : "2 null w"}));
     EXPECT_EQ(readFile(file), model);
   }
 }
@@ -168,6 +175,84 @@ TEST(Handoff, CommandThatCannotStart) {
   EXPECT_EQ(lines[3], "error: fork/exec " + home.path + "/none: No such file or directory");
   // The downloaded file stays for the user to open by hand.
   EXPECT_EQ(readFile(home / "Library/Caches/corvalith-bridge/m.3mf"), "model");
+}
+
+// `open` and `open -a` are waited for: a failure is the request's error, logged
+// as every error is, with the file kept; the slicer that `open` starts writes
+// on undisturbed. The one broker that outlives the wait is given the real limit.
+TEST(Handoff, BrokerOutcomes) {
+  using namespace std::chrono;
+  const std::string model = "solid part\nendsolid part\n";
+  TestHttpServer server;
+  server.route("/models/part.stl", ScriptedResponse{.body = model});
+  struct Case {
+    const char* name;
+    std::string slicer;  // "gone" is configured as a bundle, "" is the default application
+    std::string body;    // the fake `open`
+    bool startsSlicer;
+    bool keepsRunning;
+    std::string error;  // the log's error line, or ""
+  } cases[] = {
+      {"default application: a message of two lines", "",
+       "echo \"The application can't be opened for $1.\" >&2; echo -10827 >&2; exit 1", false,
+       false, "error: open: open: The application can't be opened for FILE."},
+      {"bundle: the application is gone", "gone",
+       "echo \"Unable to find application named '$2'\" >&2; exit 1", false, false,
+       "error: open: open: Unable to find application named '/Applications/Gone.app'"},
+      {"fails silently", "", "exit 3", false, false, "error: open: open: exit status 3"},
+      {"dies by a signal", "gone", "kill -KILL $$", false, false,
+       "error: open: open: killed by signal " + std::to_string(SIGKILL)},
+      {"succeeds, its slicer writing on", "gone", "exit 0", true, false, ""},
+      {"still running after the limit, writing", "", "", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    BrokerFakes fakes(home.path);
+    const std::string bin = home / "bin";
+    const std::string settings = home / "Library/Application Support/corvalith-bridge";
+    const std::string file = home / "Library/Caches/corvalith-bridge/part.stl";
+    std::system(("mkdir -p '" + bin + "' '" + settings + "'").c_str());
+    writeFile(settings + "/config.json",
+              R"({"slicers":{"gone":{"command":"/Applications/Gone.app"}}})");
+    writeBroker(bin + "/open", (c.startsSlicer ? fakes.startSlicer() : "") + c.body +
+                                   (c.keepsRunning ? fakes.keepRunning() : ""));
+
+    RunOptions options;
+    options.env = {{"HOME", home.path}, {"PATH", bin}, {"TMPDIR", home.path}};
+    std::string link = "corvalith://open?url=" + server.url("/models/part.stl");
+    if (!c.slicer.empty()) link += "&slicer=" + c.slicer;
+    const steady_clock::time_point start = steady_clock::now();
+    RunResult run = runBridge({link}, options);
+    const milliseconds took = duration_cast<milliseconds>(steady_clock::now() - start);
+    EXPECT_EQ(run.status, 0);
+    if (c.keepsRunning) {
+      EXPECT_GE(took, seconds(3));
+      EXPECT_LT(took, milliseconds(4500)) << "counted as started long after the limit";
+    } else {
+      EXPECT_LT(took, seconds(2)) << "waited for more than the broker's own run";
+    }
+
+    Args want{"open request slicer=" + c.slicer + " url=" + server.url("/models/part.stl") +
+                  " filename=part.stl",
+              "saved " + file};
+    if (!c.slicer.empty()) want.push_back("launch slicer command=/Applications/Gone.app args=[]");
+    if (!c.error.empty()) {
+      std::string line = c.error;
+      if (size_t at = line.find("FILE"); at != std::string::npos) line.replace(at, 4, file);
+      want.push_back(line);
+    }
+    EXPECT_EQ(logMessages(defaultLogPath(home.path)), want);
+    EXPECT_EQ(readFile(file), model);
+
+    fakes.letGo();
+    if (c.startsSlicer) {
+      EXPECT_TRUE(BrokerFakes::noted(fakes.slicerDone)) << "the slicer was harmed";
+    }
+    if (c.keepsRunning) {
+      EXPECT_TRUE(BrokerFakes::noted(fakes.brokerDone)) << "the broker was harmed";
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // test's own, headless (no display, no session bus): `--install` with fake
 // registration tools on PATH, and links handed to the default application or
 // to slicers found as desktop entries, started by GIO's real `gio launch`
-// where it is installed, with recording probes in their Exec lines.
+// where it is installed, with recording probes in their Exec lines; and how
+// `gio` and `xdg-open` ending tells the request's outcome, with fake brokers.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_broker.h"
 #include "http_server.h"
 #include "probe_record.h"
 #include "support.h"
@@ -203,7 +206,8 @@ TEST(FreedesktopHandoff, DefaultApplication) {
     Args args;
     for (const std::string& a : c.args) args.push_back(a == "FILE" ? file : a);
     EXPECT_EQ(rec.args, args);
-    EXPECT_EQ(rec.fds, (Args{"0 null r", "1 null w", "2 null w"}));
+    // The broker's messages go to a file of its own; nothing else of ours comes with it.
+    EXPECT_EQ(rec.fds, (Args{"0 null r", "1 null w", "2 other rw"}));
   }
 }
 
@@ -246,6 +250,70 @@ TEST(FreedesktopHandoff, ConfiguredCommands) {
     for (const std::string& a : c.args)
       args.push_back(a == "FILE" ? d.downloads() + "/part.stl" : a);
     EXPECT_EQ(rec.args, args);
+  }
+}
+
+// `gio open`, `gio launch` and `xdg-open` are waited for: a failure is the
+// request's error, logged as every error is, with the file kept; the slicer
+// that a broker starts writes on undisturbed. (The wait's limit is tried on
+// the bundle platform, with the same launcher.)
+TEST(FreedesktopHandoff, BrokerOutcomes) {
+  Served s;
+  const std::string killed = "killed by signal " + std::to_string(SIGKILL);
+  struct Case {
+    const char* name;
+    std::string gio, xdgOpen;  // the fakes' scripts; "" leaves one off PATH
+    std::string command;       // the configured slicer command, or "" for the default
+    bool startsSlicer;
+    std::string error;  // the log's error line ("FILE" is the download), or ""
+  } cases[] = {
+      {"gio open: the first line of its message",
+       "echo \"gio: file://$2: Failed to find default application for content type "
+       "\xe2\x80\x98model/stl\xe2\x80\x99\" >&2; echo 'second line' >&2; exit 2",
+       "exit 0", "", false,
+       "error: open: gio: gio: file://FILE: Failed to find default application for content type "
+       "\xe2\x80\x98model/stl\xe2\x80\x99"},
+      {"gio open dies by a signal", "kill -KILL $$", "", "", false, "error: open: gio: " + killed},
+      {"xdg-open without GIO: its message", "",
+       "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", "", false,
+       "error: open: xdg-open: xdg-open: no method available for opening 'FILE'"},
+      {"xdg-open fails silently", "", "exit 4", "", false, "error: open: xdg-open: exit status 4"},
+      {"gio launch of a desktop entry: its message",
+       "echo \"gio: Unable to load $2: No such file or directory\" >&2; exit 1", "",
+       "/x/my.desktop", false,
+       "error: open: gio: gio: Unable to load /x/my.desktop: No such file or directory"},
+      {"desktop entry through xdg-open, which dies", "", "kill -KILL $$", "/x/my.desktop", false,
+       "error: open: xdg-open: " + killed},
+      {"gio open succeeds, its slicer writing on", "exit 0", "", "", true, ""},
+      {"gio launch succeeds, its slicer writing on", "exit 0", "", "/x/my.desktop", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop d;
+    BrokerFakes fakes(d.dir.path);
+    const std::string slicer = c.startsSlicer ? fakes.startSlicer() : "";
+    if (!c.gio.empty()) writeBroker(d.bin + "/gio", slicer + c.gio);
+    if (!c.xdgOpen.empty()) writeBroker(d.bin + "/xdg-open", slicer + c.xdgOpen);
+    RunOptions o = d.options();
+    o.env["CORVALITH_SLICER_FANCY"] = c.command;
+    RunResult r = runBridge({s.link(c.command.empty() ? "" : "fancy")}, o);
+    EXPECT_EQ(r.status, 0);
+    const std::string file = d.downloads() + "/part.stl";
+    EXPECT_EQ(readFile(file), s.model);
+    Args want{"open request slicer=" + std::string(c.command.empty() ? "" : "fancy") +
+                  " url=" + s.server.url("/models/part.stl") + " filename=part.stl",
+              "saved " + file};
+    if (!c.command.empty()) want.push_back("launch slicer command=" + c.command + " args=[]");
+    if (!c.error.empty()) {
+      std::string line = c.error;
+      if (size_t at = line.find("FILE"); at != std::string::npos) line.replace(at, 4, file);
+      want.push_back(line);
+    }
+    EXPECT_EQ(logMessages(d.log()), want);
+    fakes.letGo();
+    if (c.startsSlicer) {
+      EXPECT_TRUE(BrokerFakes::noted(fakes.slicerDone)) << "the slicer was harmed";
+    }
   }
 }
 
