@@ -1,8 +1,10 @@
 // Link to started program, as whole processes: corvalith-bridge handling one
 // link to a 100 KiB model on a local server, against the shell one-liner
-// `curl -s -o FILE URL && open FILE`. Both start the same fake `open`; the
-// bridge returns once it has started it, the script once it has ended, which
-// for a program that exits at once is a fraction of a millisecond.
+// `curl -s -o FILE URL && open FILE`. Both start the same stand-in `open`
+// (bench/open_stamp.cc), which notes the moment it started: what the user
+// waits for is that moment, a link until its program has started. How long
+// each process takes to end is shown beside it: the bridge waits for `open`
+// to exit, to see whether it failed.
 //
 // The https case serves the model over TLS with a CA made for the run (loopback,
 // HTTP/1.1): the bridge is its test build, which trusts that CA through a folder
@@ -12,8 +14,11 @@
 // BENCH_BRIDGE and BENCH_BRIDGE_TESTHOOKS run other builds of the executable and
 // of its test build in place of this build's, for figures before and after a
 // change.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +28,18 @@
 #include "support.h"
 
 namespace {
+
+int64_t monotonicNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The moment the stand-in open noted, or -1 when it did not run.
+int64_t stampOf(const std::string& path) {
+  const std::string text = readFile(path);
+  return text.empty() ? -1 : std::strtoll(text.c_str(), nullptr, 10);
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -36,8 +53,9 @@ int main(int argc, char** argv) {
   TempDir work;
   std::string bin = work / "bin", home = work / "home", cas = work / "cas";
   for (const std::string& d : {bin, home, cas}) std::system(("mkdir -p '" + d + "'").c_str());
-  // The fake open should cost nothing: a compiled no-op, not a shell script.
-  std::system(("ln -sf /bin/true '" + bin + "/open'").c_str());
+  // The stand-in open should cost next to nothing: a compiled program, not a script.
+  std::system(("ln -sf '" CORVALITH_OPEN_STAMP_EXE "' '" + bin + "/open'").c_str());
+  const std::string stamp = work / "stamp";
 
   const std::string model(100 * 1024, 'x');
   TestHttpServer plain;
@@ -52,7 +70,10 @@ int main(int argc, char** argv) {
 
   RunOptions env;
   if (const char* other = std::getenv("BENCH_BRIDGE"); other && *other) env.exe = other;
-  env.env = {{"HOME", home}, {"PATH", bin + ":/usr/bin:/bin"}, {"TMPDIR", work.path}};
+  env.env = {{"HOME", home},
+             {"PATH", bin + ":/usr/bin:/bin"},
+             {"TMPDIR", work.path},
+             {"BENCH_STAMP", stamp}};
   RunOptions hooked = env;
   hooked.exe = CORVALITH_BRIDGE_TESTHOOKS_EXE;
   if (const char* other = std::getenv("BENCH_BRIDGE_TESTHOOKS"); other && *other)
@@ -67,29 +88,37 @@ int main(int argc, char** argv) {
     const TestHttpServer* server;
     const RunOptions* bridge;
     std::string curlFlags;
-    std::vector<double> bridgeMs, scriptMs;
+    std::vector<double> bridgeMs, scriptMs;        // until open started
+    std::vector<double> bridgeEndMs, scriptEndMs;  // until the process ended
   } cases[] = {
-      {"http ", &plain, &env, "", {}, {}},
-      {"https", &tls, &hooked, "--cacert '" + bundle + "' ", {}, {}},
+      {"http ", &plain, &env, "", {}, {}, {}, {}},
+      {"https", &tls, &hooked, "--cacert '" + bundle + "' ", {}, {}, {}, {}},
   };
   bool failed = false;
   for (int i = 0; i < runs; ++i) {
     for (Case& c : cases) {
       const std::string url = c.server->url("/model.stl");
       const std::string link = "corvalith://open?url=" + percentEncode(url) + "&filename=model.stl";
-      auto t0 = std::chrono::steady_clock::now();
+      std::remove(stamp.c_str());
+      const int64_t b0 = monotonicNs();
       RunResult b = runBridge({link}, *c.bridge);
-      auto t1 = std::chrono::steady_clock::now();
+      const int64_t b1 = monotonicNs();
+      const int64_t bOpen = stampOf(stamp);
       // Every link finds the name free, as the script's fresh file name does:
       // with the copies of earlier runs left, each run would look at one more.
       std::remove((home + "/Library/Caches/corvalith-bridge/model.stl").c_str());
+      std::remove(stamp.c_str());
+      const int64_t s0 = monotonicNs();
       RunResult s = runBridge({"-c", "curl -s " + c.curlFlags + "-o \"$1\" \"$2\" && open \"$1\"",
                                "sh", work / ("script-" + std::to_string(i) + ".stl"), url},
                               script);
-      auto t2 = std::chrono::steady_clock::now();
-      failed |= b.status != 0 || s.status != 0;
-      c.bridgeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-      c.scriptMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+      const int64_t s1 = monotonicNs();
+      const int64_t sOpen = stampOf(stamp);
+      failed |= b.status != 0 || s.status != 0 || bOpen < b0 || sOpen < s0;
+      c.bridgeMs.push_back((bOpen - b0) / 1e6);
+      c.scriptMs.push_back((sOpen - s0) / 1e6);
+      c.bridgeEndMs.push_back((b1 - b0) / 1e6);
+      c.scriptEndMs.push_back((s1 - s0) / 1e6);
     }
   }
 
@@ -98,13 +127,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a run failed; log:\n%s", log.c_str());
     return 1;
   }
-  std::printf("link to started program, 100 KiB model, %d runs each (median):\n", runs);
+  std::printf(
+      "link to started program, 100 KiB model, %d runs each (median; the process's end in"
+      " brackets):\n",
+      runs);
   double plainBridge = 0;
   for (const Case& c : cases) {
     double b = median(c.bridgeMs), s = median(c.scriptMs);
     if (c.server == &plain) plainBridge = b;
-    std::printf("  %s corvalith-bridge        %7.2f ms\n", c.name, b);
-    std::printf("  %s curl -s -o && open      %7.2f ms\n", c.name, s);
+    std::printf("  %s corvalith-bridge        %7.2f ms  (%.2f ms)\n", c.name, b,
+                median(c.bridgeEndMs));
+    std::printf("  %s curl -s -o && open      %7.2f ms  (%.2f ms)\n", c.name, s,
+                median(c.scriptEndMs));
     std::printf("  %s script / bridge         %7.2f x\n", c.name, s / b);
   }
   std::printf("  https bridge / http bridge    %7.2f x\n", median(cases[1].bridgeMs) / plainBridge);
