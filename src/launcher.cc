@@ -76,68 +76,9 @@ Error execError(std::string_view program, std::string_view reason) {
   return makeError("exec: \"" + std::string(program) + "\": " + std::string(reason));
 }
 
-// Starts program with args after argument zero, which is the program text as
-// given. The child gets the environment and current folder, /dev/null on its
-// standard streams (errorFd as its standard error when one is given), no other
-// descriptor, and default handling of the signals this process ignores for
-// itself.
-Result<pid_t> startProgram(const std::string& program, const std::vector<std::string>& args,
-                           int errorFd = -1) {
-  // The child would get each text only up to a NUL: another program or
-  // argument than the one asked for, and than the log shows. Refused before
-  // any search, as the system refuses such a name.
-  bool nul = containsNul(program);
-  for (const std::string& arg : args) nul = nul || containsNul(arg);
-  if (nul) return fsError("fork/exec", program, EINVAL);
-  Result<std::string> found = findProgram(program);
-  if (!found.ok()) return *found.error;
-  const std::string& path = found.value;
-  auto refused = [&](int rc) { return fsError("fork/exec", path, rc); };
-
-  FileActions actions;
-  if (actions.init != 0) return refused(actions.init);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (int rc = posix_spawn_file_actions_addopen(&actions.fa, 0, "/dev/null", O_RDONLY, 0)) {
-    return refused(rc);
-  }
-  if (int rc = posix_spawn_file_actions_addopen(&actions.fa, 1, "/dev/null", O_WRONLY, 0)) {
-    return refused(rc);
-  }
-  // Before the closing actions, which close errorFd itself in the child.
-  if (int rc = errorFd >= 0
-                   ? posix_spawn_file_actions_adddup2(&actions.fa, errorFd, 2)
-                   : posix_spawn_file_actions_addopen(&actions.fa, 2, "/dev/null", O_WRONLY, 0)) {
-    return refused(rc);
-  }
-  if (int rc = closeOtherDescriptors(&actions.fa, &flags)) return refused(rc);
-
-  SpawnAttr attr;
-  if (attr.init != 0) return refused(attr.init);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  if (int rc = posix_spawnattr_setsigmask(&attr.attr, &none)) return refused(rc);
-  if (int rc = posix_spawnattr_setsigdefault(&attr.attr, &defaults)) return refused(rc);
-  if (int rc = posix_spawnattr_setflags(&attr.attr, flags)) return refused(rc);
-
-  std::vector<std::string> argStrings{program};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  pid_t pid;
-  if (int rc = posix_spawn(&pid, path.c_str(), &actions.fa, &attr.attr, argv.data(), environ)) {
-    return refused(rc);
-  }
-  return success(pid);
-}
-
 Status startDetached(const std::string& program, const std::vector<std::string>& args) {
   reapEnded();
-  Result<pid_t> started = startProgram(program, args);
+  Result<pid_t> started = startChild(program, args, {});
   if (!started.ok()) return started.error;
   detachedChildren().push_back(started.value);
   return std::nullopt;
@@ -201,7 +142,7 @@ std::optional<ProgramEnd> waitUpTo(pid_t pid, std::chrono::milliseconds limit) {
 Status startBroker(const ProgramCall& call, std::chrono::milliseconds limit) {
   reapEnded();
   UniqueFd errors = brokerErrorFile();
-  Result<pid_t> started = startProgram(call.Program, call.Args, errors.get());
+  Result<pid_t> started = startChild(call.Program, call.Args, {-1, errors.get()});
   if (!started.ok()) return started.error;
   std::optional<ProgramEnd> end = waitUpTo(started.value, limit);
   if (!end) {
@@ -219,6 +160,60 @@ std::string asOperand(std::string_view path) {
 }
 
 }  // namespace
+
+Result<pid_t> startChild(const std::string& program, const std::vector<std::string>& args,
+                         const ChildStreams& streams) {
+  // The child would get each text only up to a NUL: another program or
+  // argument than the one asked for, and than the log shows. Refused before
+  // any search, as the system refuses such a name.
+  bool nul = containsNul(program);
+  for (const std::string& arg : args) nul = nul || containsNul(arg);
+  if (nul) return fsError("fork/exec", program, EINVAL);
+  Result<std::string> found = findProgram(program);
+  if (!found.ok()) return *found.error;
+  const std::string& path = found.value;
+  auto refused = [&](int rc) { return fsError("fork/exec", path, rc); };
+
+  FileActions actions;
+  if (actions.init != 0) return refused(actions.init);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (int rc = posix_spawn_file_actions_addopen(&actions.fa, 0, "/dev/null", O_RDONLY, 0)) {
+    return refused(rc);
+  }
+  // Before the closing actions, which close the given descriptors themselves
+  // in the child.
+  for (auto [fd, given] : {std::pair{1, streams.Out}, std::pair{2, streams.Err}}) {
+    if (int rc = given >= 0 ? posix_spawn_file_actions_adddup2(&actions.fa, given, fd)
+                            : posix_spawn_file_actions_addopen(&actions.fa, fd, "/dev/null",
+                                                               O_WRONLY, 0)) {
+      return refused(rc);
+    }
+  }
+  if (int rc = closeOtherDescriptors(&actions.fa, &flags)) return refused(rc);
+
+  SpawnAttr attr;
+  if (attr.init != 0) return refused(attr.init);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  if (int rc = posix_spawnattr_setsigmask(&attr.attr, &none)) return refused(rc);
+  if (int rc = posix_spawnattr_setsigdefault(&attr.attr, &defaults)) return refused(rc);
+  if (int rc = posix_spawnattr_setflags(&attr.attr, flags)) return refused(rc);
+
+  std::vector<std::string> argStrings{program};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_t pid;
+  if (int rc = posix_spawn(&pid, path.c_str(), &actions.fa, &attr.attr, argv.data(), environ)) {
+    return refused(rc);
+  }
+  return success(pid);
+}
 
 // A name found through an empty or relative element is refused: the current
 // folder is wherever the program happened to start, and a file planted there
@@ -282,7 +277,7 @@ Status openWithDefault(std::string_view filePath, std::chrono::milliseconds brok
 
 Status runAndWait(std::string_view program, const std::vector<std::string>& args) {
   reapEnded();
-  Result<pid_t> started = startProgram(std::string(program), args);
+  Result<pid_t> started = startChild(std::string(program), args, {});
   if (!started.ok()) return started.error;
   int status;
   while (waitpid(started.value, &status, 0) < 0 && errno == EINTR) {

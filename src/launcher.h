@@ -12,6 +12,8 @@
 // started. A slicer started directly is never waited for.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -54,6 +56,21 @@ Status brokerOutcome(std::string_view program, ProgramEnd end, std::string_view 
 // Starts program (found as a path or through PATH) with args after argument
 // zero, streams on /dev/null, and waits for it to end; how it ended is not told.
 Status runAndWait(std::string_view program, const std::vector<std::string>& args);
+
+// The descriptors a started program gets as its standard output and standard
+// error; -1 puts /dev/null there. Its standard input is always /dev/null.
+struct ChildStreams {
+  int Out = -1;
+  int Err = -1;
+};
+
+// Starts program (a path, or a name found through PATH) with args after
+// argument zero, which is the program text as given, the way every start here
+// does: this process's environment and folder, the given streams, no other
+// descriptor of ours, and the default handling of the signals this process
+// ignores for itself. The caller owns the child: nothing here waits for it.
+Result<pid_t> startChild(const std::string& program, const std::vector<std::string>& args,
+                         const ChildStreams& streams);
 
 // A program text with "/" as it is; a name searched in PATH's folders, in
 // order, as the system would run it: the path, or the start error.

@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,13 +28,10 @@
 
 #include "env.h"
 #include "file_paths.h"
-#include "launch_fds.h"
 #include "launcher.h"
 #include "platform/freedesktop/feedback_args_freedesktop.h"
 #include "platform_feedback.h"
 #include "unique_fd.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,31 +69,10 @@ bool sessionBusKnown() {
   return stat(joinPath(*runtime, "bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-struct SpawnAttr {
-  posix_spawnattr_t attr;
-  int init = posix_spawnattr_init(&attr);
-  ~SpawnAttr() {
-    if (init == 0) posix_spawnattr_destroy(&attr);
-  }
-};
-
-struct FileActions {
-  posix_spawn_file_actions_t fa;
-  int init = posix_spawn_file_actions_init(&fa);
-  ~FileActions() {
-    if (init == 0) posix_spawn_file_actions_destroy(&fa);
-  }
-};
-
-// Starts gdbus with args, as the launcher starts programs: found through PATH,
-// the environment and folder of this process, /dev/null on its streams but, when
-// wantReply, standard output into a pipe, no other descriptor of ours, and the
-// default handling of the signals this process ignores. Nothing when it cannot
-// start.
+// Starts gdbus with args, as the launcher starts programs (launcher.h's
+// startChild): standard output into a pipe when wantReply, else /dev/null.
+// Nothing when it cannot start.
 std::optional<Call> startCall(const std::vector<std::string>& args, bool wantReply) {
-  Result<std::string> found = findProgram("gdbus");
-  if (!found.ok()) return std::nullopt;
-
   Call call;
   UniqueFd writeEnd;
   if (wantReply) {
@@ -108,39 +83,9 @@ std::optional<Call> startCall(const std::vector<std::string>& args, bool wantRep
     int fl = fcntl(call.Out.get(), F_GETFL);
     if (fl < 0 || fcntl(call.Out.get(), F_SETFL, fl | O_NONBLOCK) != 0) return std::nullopt;
   }
-
-  FileActions actions;
-  if (actions.init != 0) return std::nullopt;
-  posix_spawn_file_actions_t* fa = &actions.fa;
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0) != 0) return std::nullopt;
-  int rc = wantReply ? posix_spawn_file_actions_adddup2(fa, writeEnd.get(), 1)
-                     : posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0);
-  if (rc != 0) return std::nullopt;
-  if (posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0) != 0) return std::nullopt;
-  if (closeOtherDescriptors(fa, &flags) != 0) return std::nullopt;
-
-  SpawnAttr attr;
-  if (attr.init != 0) return std::nullopt;
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  if (posix_spawnattr_setsigmask(&attr.attr, &none) != 0 ||
-      posix_spawnattr_setsigdefault(&attr.attr, &defaults) != 0 ||
-      posix_spawnattr_setflags(&attr.attr, flags) != 0) {
-    return std::nullopt;
-  }
-
-  std::vector<std::string> argStrings{"gdbus"};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&call.Pid, found.value.c_str(), fa, &attr.attr, argv.data(), environ) != 0) {
-    return std::nullopt;
-  }
+  Result<pid_t> started = startChild("gdbus", args, {writeEnd.get(), -1});
+  if (!started.ok()) return std::nullopt;
+  call.Pid = started.value;
   call.Deadline = Clock::now() + kCallLimit;
   return call;
 }
