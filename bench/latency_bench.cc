@@ -15,6 +15,7 @@
 // of its test build in place of this build's, for figures before and after a
 // change.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,10 +36,15 @@ int64_t monotonicNs() {
   return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// The moment the stand-in open noted, or -1 when it did not run.
+// The moment the stand-in open noted, or -1 when it did not run. A program
+// that does not wait for open may end before open has written it.
 int64_t stampOf(const std::string& path) {
-  const std::string text = readFile(path);
-  return text.empty() ? -1 : std::strtoll(text.c_str(), nullptr, 10);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = readFile(path);
+    if (!text.empty() && text.back() == '\n') return std::strtoll(text.c_str(), nullptr, 10);
+    usleep(100);
+  }
+  return -1;
 }
 
 double median(std::vector<double> v) {
