@@ -5,7 +5,9 @@
 # feedback's panel and alert need a display, so they are compiled only. A lint
 # only: AppKit's real behaviour is checked on macOS alone. GNUstep's
 # Objective-C runtime here (GCC's) supports neither ARC nor messages to blocks,
-# which is why the listener queues operation objects, not blocks.
+# which is why the listener queues operation objects (NSInvocationOperation of
+# the delegate), not blocks. A last check reads the two objects' symbols: the
+# delegate is the only class they define.
 if(NOT CMAKE_OBJCXX_COMPILER)
   set(CMAKE_OBJCXX_COMPILER ${CORVALITH_CLANGXX})
 endif()
@@ -65,4 +67,8 @@ if(CORVALITH_TESTS)
     # GNUstep can stop in a modal panel on a fault; a bounded run fails instead.
     set_tests_properties(ListenerMacLint.${name} PROPERTIES TIMEOUT 30)
   endforeach()
+  add_test(NAME ListenerMacLint.OnlyTheDelegateIsAClass
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLISTENER=$<TARGET_OBJECTS:listener_mac_lint>
+      -DFEEDBACK=$<TARGET_OBJECTS:feedback_mac_lint>
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/lint/only_delegate_class.cmake)
 endif()

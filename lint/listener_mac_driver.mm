@@ -23,14 +23,7 @@
 #include <objc/runtime.h>
 
 #include "link_events.h"
-
-@interface CVBridgeAppDelegate : NSObject
-- (void)applicationWillFinishLaunching:(NSNotification*)notification;
-- (void)handleGetURLEvent:(NSAppleEventDescriptor*)event
-           withReplyEvent:(NSAppleEventDescriptor*)replyEvent;
-- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender;
-- (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender;
-@end
+#include "platform/mac/app_delegate_mac.h"
 
 namespace {
 

@@ -7,6 +7,13 @@
 // they were made and in the run loop's common modes, so that a panel is still
 // drawn and updated while an alert is up. The queue never waits for the
 // interface: a link whose failure is on screen does not hold up the next one.
+//
+// The main thread's half is a category of class methods of the application's
+// delegate, over the plain state below: the members work whether or not a
+// delegate object exists, and are made before the listener makes it. In the
+// command-line mode the links run on the main thread, which never runs its
+// run loop: the calls queued for it never run, and that mode shows neither
+// panel nor alert, only the log and the terminal.
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
 
@@ -15,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/mac/app_delegate_mac.h"
 #include "platform_feedback.h"
 #include "text.h"
 
@@ -51,178 +59,164 @@ NSString* applicationName() {
   return [[NSProcessInfo processInfo] processName];
 }
 
-}  // namespace
+// The keys of what the links' queue hands to the main thread: an update of the
+// panel (title, detail, percent: -1 when the length is unknown, download: which
+// one it belongs to) or a failure to show (title, body, log: absent when the
+// log writes to standard error).
+NSString* const kTitle = @"title";
+NSString* const kDetail = @"detail";
+NSString* const kPercent = @"percent";
+NSString* const kDownload = @"download";
+NSString* const kBody = @"body";
+NSString* const kLogFile = @"log";
 
-// One update of the panel, handed from the links' queue to the main thread.
-@interface CVProgressFigures : NSObject {
- @public
-  NSString* title_;
-  NSString* detail_;
-  NSInteger percent_;  // -1 when the length is unknown
-  uint64_t download_;  // which download it belongs to
-}
-@end
-
-@implementation CVProgressFigures
-@end
-
-// One failure to show, handed from the links' queue to the main thread.
-@interface CVFailureText : NSObject {
- @public
-  NSString* title_;
-  NSString* body_;
-  NSString* logFile_;  // nil when the log writes to standard error
-}
-@end
-
-@implementation CVFailureText
-@end
-
-// The panel and the alerts. The counters are shared with the links' queue;
-// everything else is the main thread's.
-@interface CVFeedbackController : NSObject {
+// The panel and the alerts of the process. The counters are shared with the
+// links' queue; everything else is the main thread's.
+struct FeedbackState {
   // Each download gets a number: the one whose progress is shown now, and the
   // one the user stopped. A Cancel clicked after its download has ended thus
   // never stops the next one.
-  std::atomic<uint64_t> current_;
-  std::atomic<uint64_t> stopped_;
+  std::atomic<uint64_t> current{1};
+  std::atomic<uint64_t> stopped{0};
 
-  NSPanel* panel_;
-  NSTextField* title_;
-  NSProgressIndicator* bar_;
-  NSTextField* detail_;
-  NSButton* cancel_;
-  uint64_t panelDownload_;  // the download the panel shows
-  BOOL stopping_;           // its Cancel has been clicked
+  NSPanel* panel = nil;
+  NSTextField* title = nil;
+  NSProgressIndicator* bar = nil;
+  NSTextField* detail = nil;
+  NSButton* cancel = nil;
+  uint64_t panelDownload = 0;  // the download the panel shows
+  bool stopping = false;       // its Cancel has been clicked
 
-  NSMutableArray* failures_;  // waiting for their alert, oldest first
-  BOOL showingFailures_;      // an alert is up or about to be
+  NSMutableArray* failures = nil;  // waiting for their alert, oldest first
+  bool showingFailures = false;    // an alert is up or about to be
+};
+
+// Made on first use and never destroyed: it lives as long as the process, and
+// a teardown at exit could release AppKit objects off the main thread.
+FeedbackState& state() {
+  static FeedbackState* const shown = new FeedbackState;
+  return *shown;
 }
+
+}  // namespace
+
+// The main thread's half of the feedback; the Cancel button's target is the
+// class itself.
+@interface CVBridgeAppDelegate (Feedback)
++ (void)showProgress:(NSDictionary*)figures;
++ (void)cancelClicked:(id)sender;
++ (void)closeProgress;
++ (void)addFailure:(NSDictionary*)failure;
++ (void)showFailures;
 @end
 
-@implementation CVFeedbackController
+@implementation CVBridgeAppDelegate (Feedback)
 
-- (instancetype)init {
-  if ((self = [super init])) {
-    current_.store(1);
-    stopped_.store(0);
-    failures_ = [[NSMutableArray alloc] init];
-  }
-  return self;
-}
-
-// --- called on the links' queue
-
-- (uint64_t)currentDownload {
-  return current_.load();
-}
-
-- (bool)cancelled {
-  return stopped_.load() == current_.load();
-}
-
-- (void)endDownload {
-  current_.fetch_add(1);
-  [self performSelectorOnMainThread:@selector(closeProgress) withObject:nil waitUntilDone:NO];
-}
-
-// --- the main thread
-
-- (void)makePanel {
++ (void)makePanel {
+  FeedbackState& ui = state();
   const CGFloat width = 380, height = 112, margin = 20;
-  panel_ = [[NSPanel alloc]
+  ui.panel = [[NSPanel alloc]
       initWithContentRect:NSMakeRect(0, 0, width, height)
                 styleMask:NSWindowStyleMaskTitled | NSWindowStyleMaskUtilityWindow |
                           NSWindowStyleMaskNonactivatingPanel
                   backing:NSBackingStoreBuffered
                     defer:YES];
-  [panel_ setTitle:applicationName()];
-  [panel_ setReleasedWhenClosed:NO];
+  [ui.panel setTitle:applicationName()];
+  [ui.panel setReleasedWhenClosed:NO];
   // The application is never the active one while it downloads: the panel
   // must neither hide nor take the keyboard from the browser, and it stays in
   // view on every desktop.
-  [panel_ setHidesOnDeactivate:NO];
-  [panel_ setFloatingPanel:YES];
-  [panel_ setBecomesKeyOnlyIfNeeded:YES];
-  [panel_ setCollectionBehavior:NSWindowCollectionBehaviorCanJoinAllSpaces];
+  [ui.panel setHidesOnDeactivate:NO];
+  [ui.panel setFloatingPanel:YES];
+  [ui.panel setBecomesKeyOnlyIfNeeded:YES];
+  [ui.panel setCollectionBehavior:NSWindowCollectionBehaviorCanJoinAllSpaces];
   // Cancel still works while the alert of an earlier link is up.
-  [panel_ setWorksWhenModal:YES];
+  [ui.panel setWorksWhenModal:YES];
 
-  NSView* content = [panel_ contentView];
-  title_ = makeLabel(NSMakeRect(margin, 76, width - 2 * margin, 18),
-                     [NSFont boldSystemFontOfSize:[NSFont systemFontSize]]);
-  [content addSubview:title_];
+  NSView* content = [ui.panel contentView];
+  ui.title = makeLabel(NSMakeRect(margin, 76, width - 2 * margin, 18),
+                       [NSFont boldSystemFontOfSize:[NSFont systemFontSize]]);
+  [content addSubview:ui.title];
 
-  bar_ = [[NSProgressIndicator alloc] initWithFrame:NSMakeRect(margin, 50, width - 2 * margin, 20)];
-  [bar_ setMinValue:0];
-  [bar_ setMaxValue:100];
-  [content addSubview:bar_];
+  ui.bar =
+      [[NSProgressIndicator alloc] initWithFrame:NSMakeRect(margin, 50, width - 2 * margin, 20)];
+  [ui.bar setMinValue:0];
+  [ui.bar setMaxValue:100];
+  [content addSubview:ui.bar];
 
   const CGFloat buttonWidth = 96;
-  cancel_ = [[NSButton alloc]
+  ui.cancel = [[NSButton alloc]
       initWithFrame:NSMakeRect(width - margin - buttonWidth + 6, 12, buttonWidth, 32)];
-  [cancel_ setBezelStyle:NSBezelStyleRounded];
-  [cancel_ setTitle:@"Cancel"];
-  [cancel_ setKeyEquivalent:@"\033"];
-  [cancel_ setTarget:self];
-  [cancel_ setAction:@selector(cancelClicked:)];
-  [content addSubview:cancel_];
+  [ui.cancel setBezelStyle:NSBezelStyleRounded];
+  [ui.cancel setTitle:@"Cancel"];
+  [ui.cancel setKeyEquivalent:@"\033"];
+  [ui.cancel setTarget:self];
+  [ui.cancel setAction:@selector(cancelClicked:)];
+  [content addSubview:ui.cancel];
 
-  detail_ = makeLabel(NSMakeRect(margin, 20, width - 3 * margin - buttonWidth, 16),
-                      [NSFont systemFontOfSize:[NSFont smallSystemFontSize]]);
-  [content addSubview:detail_];
+  ui.detail = makeLabel(NSMakeRect(margin, 20, width - 3 * margin - buttonWidth, 16),
+                        [NSFont systemFontOfSize:[NSFont smallSystemFontSize]]);
+  [content addSubview:ui.detail];
 
-  [panel_ center];
+  [ui.panel center];
 }
 
-- (void)showProgress:(CVProgressFigures*)figures {
-  if (panel_ == nil) [self makePanel];
-  if (figures->download_ != panelDownload_) {
-    panelDownload_ = figures->download_;
-    stopping_ = NO;
-    [cancel_ setEnabled:YES];
++ (void)showProgress:(NSDictionary*)figures {
+  FeedbackState& ui = state();
+  if (ui.panel == nil) [self makePanel];
+  const uint64_t download = [[figures objectForKey:kDownload] unsignedLongLongValue];
+  if (download != ui.panelDownload) {
+    ui.panelDownload = download;
+    ui.stopping = false;
+    [ui.cancel setEnabled:YES];
   }
-  [title_ setStringValue:figures->title_];
-  [title_ setToolTip:figures->title_];
+  NSString* title = [figures objectForKey:kTitle];
+  [ui.title setStringValue:title];
+  [ui.title setToolTip:title];
   // A bar that fills when the length is known, one that only moves otherwise.
-  const BOOL known = figures->percent_ >= 0;
-  if (known == [bar_ isIndeterminate]) [bar_ setIndeterminate:!known];
+  const NSInteger percent = [[figures objectForKey:kPercent] integerValue];
+  const BOOL known = percent >= 0;
+  if (known == [ui.bar isIndeterminate]) [ui.bar setIndeterminate:!known];
   if (known) {
-    [bar_ stopAnimation:nil];
-    [bar_ setDoubleValue:static_cast<double>(figures->percent_)];
+    [ui.bar stopAnimation:nil];
+    [ui.bar setDoubleValue:static_cast<double>(percent)];
   } else {
-    [bar_ startAnimation:nil];
+    [ui.bar startAnimation:nil];
   }
   // Once stopping, the panel says so until the download has ended.
-  if (!stopping_) [detail_ setStringValue:figures->detail_];
-  [panel_ orderFrontRegardless];
+  if (!ui.stopping) [ui.detail setStringValue:[figures objectForKey:kDetail]];
+  [ui.panel orderFrontRegardless];
 }
 
-- (void)cancelClicked:(id)sender {
++ (void)cancelClicked:(id)sender {
   (void)sender;
-  if (panel_ == nil || stopping_) return;
-  stopping_ = YES;
-  stopped_.store(panelDownload_);
-  [cancel_ setEnabled:NO];
-  [detail_ setStringValue:[NSString stringWithUTF8String:"Cancelling\u2026"]];
+  FeedbackState& ui = state();
+  if (ui.panel == nil || ui.stopping) return;
+  ui.stopping = true;
+  ui.stopped.store(ui.panelDownload);
+  [ui.cancel setEnabled:NO];
+  [ui.detail setStringValue:[NSString stringWithUTF8String:"Cancelling\u2026"]];
 }
 
-- (void)closeProgress {
-  if (panel_ == nil) return;
-  [bar_ stopAnimation:nil];
-  [panel_ orderOut:nil];
-  panel_ = nil;
-  title_ = nil;
-  bar_ = nil;
-  detail_ = nil;
-  cancel_ = nil;
-  stopping_ = NO;
++ (void)closeProgress {
+  FeedbackState& ui = state();
+  if (ui.panel == nil) return;
+  [ui.bar stopAnimation:nil];
+  [ui.panel orderOut:nil];
+  ui.panel = nil;
+  ui.title = nil;
+  ui.bar = nil;
+  ui.detail = nil;
+  ui.cancel = nil;
+  ui.stopping = false;
 }
 
-- (void)addFailure:(CVFailureText*)failure {
-  [failures_ addObject:failure];
-  if (showingFailures_) return;
-  showingFailures_ = YES;
++ (void)addFailure:(NSDictionary*)failure {
+  FeedbackState& ui = state();
+  if (ui.failures == nil) ui.failures = [[NSMutableArray alloc] init];
+  [ui.failures addObject:failure];
+  if (ui.showingFailures) return;
+  ui.showingFailures = true;
   // From a timer of the run loop's own, not from inside this call: the alert's
   // modal loop run in here would hold back the calls for the main thread that
   // were queued along with this one, and they could then come after later ones.
@@ -230,64 +224,76 @@ NSString* applicationName() {
 }
 
 // One alert at a time, oldest first; failures that come while one is up wait
-// for it to be dismissed.
-- (void)showFailures {
-  while ([failures_ count] > 0) {
-    CVFailureText* failure = [failures_ objectAtIndex:0];
-    [failures_ removeObjectAtIndex:0];
+// for it to be dismissed. Each stays in the list until its alert is done, so
+// that the list keeps it alive without ARC as well.
++ (void)showFailures {
+  FeedbackState& ui = state();
+  while ([ui.failures count] > 0) {
+    NSDictionary* failure = [ui.failures objectAtIndex:0];
+    NSString* logFile = [failure objectForKey:kLogFile];
     NSAlert* alert = [[NSAlert alloc] init];
     [alert setAlertStyle:NSAlertStyleWarning];
-    [alert setMessageText:failure->title_];
-    [alert setInformativeText:failure->body_];
+    [alert setMessageText:[failure objectForKey:kTitle]];
+    [alert setInformativeText:[failure objectForKey:kBody]];
     [alert addButtonWithTitle:@"OK"];
-    if (failure->logFile_ != nil) [alert addButtonWithTitle:@"Show Log"];
+    if (logFile != nil) [alert addButtonWithTitle:@"Show Log"];
     // An application without a Dock icon is not active unless it asks to be,
     // and an alert of an inactive one opens behind the browser.
     [NSApp activateIgnoringOtherApps:YES];
     const NSInteger answer = [alert runModal];
-    if (failure->logFile_ != nil && answer == NSAlertSecondButtonReturn) {
-      NSURL* log = [NSURL fileURLWithPath:failure->logFile_];
+    if (logFile != nil && answer == NSAlertSecondButtonReturn) {
+      NSURL* log = [NSURL fileURLWithPath:logFile];
       [[NSWorkspace sharedWorkspace] activateFileViewerSelectingURLs:[NSArray arrayWithObject:log]];
     }
+    [ui.failures removeObjectAtIndex:0];
   }
-  showingFailures_ = NO;
+  ui.showingFailures = false;
 }
 
 @end
 
 Feedback platformFeedback() {
-  CVFeedbackController* ui = [[CVFeedbackController alloc] init];
   Feedback shown;
-  shown.Progress = [ui](const DownloadProgress& p) {
+  shown.Progress = [](const DownloadProgress& p) {
     @autoreleasepool {
-      CVProgressFigures* figures = [[CVProgressFigures alloc] init];
-      figures->title_ = toNSString(progressTitle(p));
-      figures->detail_ = toNSString(progressText(p));
       const std::optional<int> percent = progressPercent(p);
-      figures->percent_ = percent ? *percent : -1;
-      figures->download_ = [ui currentDownload];
-      [ui performSelectorOnMainThread:@selector(showProgress:) withObject:figures waitUntilDone:NO];
+      NSDictionary* figures = [NSDictionary
+          dictionaryWithObjectsAndKeys:toNSString(progressTitle(p)), kTitle,
+                                       toNSString(progressText(p)), kDetail,
+                                       [NSNumber numberWithInteger:percent ? *percent : -1],
+                                       kPercent,
+                                       [NSNumber numberWithUnsignedLongLong:state().current.load()],
+                                       kDownload, nil];
+      [CVBridgeAppDelegate performSelectorOnMainThread:@selector(showProgress:)
+                                            withObject:figures
+                                         waitUntilDone:NO];
     }
   };
-  shown.ProgressDone = [ui] {
+  shown.ProgressDone = [] {
     @autoreleasepool {
-      [ui endDownload];
+      state().current.fetch_add(1);
+      [CVBridgeAppDelegate performSelectorOnMainThread:@selector(closeProgress)
+                                            withObject:nil
+                                         waitUntilDone:NO];
     }
   };
-  shown.Failure = [ui](const FailureNotice& f) {
+  shown.Failure = [](const FailureNotice& f) {
     @autoreleasepool {
-      CVFailureText* failure = [[CVFailureText alloc] init];
-      failure->title_ = toNSString(failureTitle(f));
-      failure->body_ = toNSString(failureBody(f));
+      NSMutableDictionary* failure = [NSMutableDictionary dictionary];
+      [failure setObject:toNSString(failureTitle(f)) forKey:kTitle];
+      [failure setObject:toNSString(failureBody(f)) forKey:kBody];
       // A path as the file system spells it, not repaired: the Finder must find it.
-      failure->logFile_ = f.LogFile.empty()
-                              ? nil
-                              : [[NSFileManager defaultManager]
-                                    stringWithFileSystemRepresentation:f.LogFile.data()
-                                                                length:f.LogFile.size()];
-      [ui performSelectorOnMainThread:@selector(addFailure:) withObject:failure waitUntilDone:NO];
+      if (!f.LogFile.empty()) {
+        NSString* logFile =
+            [[NSFileManager defaultManager] stringWithFileSystemRepresentation:f.LogFile.data()
+                                                                        length:f.LogFile.size()];
+        if (logFile != nil) [failure setObject:logFile forKey:kLogFile];
+      }
+      [CVBridgeAppDelegate performSelectorOnMainThread:@selector(addFailure:)
+                                            withObject:failure
+                                         waitUntilDone:NO];
     }
   };
-  shown.Cancelled = [ui] { return [ui cancelled]; };
+  shown.Cancelled = [] { return state().stopped.load() == state().current.load(); };
   return shown;
 }

@@ -12,84 +12,17 @@
 #import <Foundation/Foundation.h>
 
 #include "link_events.h"
+#include "platform/mac/app_delegate_mac.h"
 
-// One received link, handled on the links' queue.
-@interface CVBridgeLinkOperation : NSOperation {
-  NSString* link_;
-}
-- (instancetype)initWithLink:(NSString*)link;
-@end
-
-@implementation CVBridgeLinkOperation
-
-- (instancetype)initWithLink:(NSString*)link {
-  if ((self = [super init])) {
-    // A copy of its own: the event and its text go when the handler returns.
-    link_ = [link copy];
-  }
-  return self;
-}
-
-- (void)main {
-  @autoreleasepool {
-    NSString* link = link_;
-    // A windowless accessory app is App Nap's first candidate, and a napping
-    // process has its timers and network work deferred. The download and the
-    // hand-off are work the user asked for by clicking the link; the system may
-    // still sleep when idle, as it would for a browser's download.
-    [[NSProcessInfo processInfo]
-        performActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
-                            reason:@"Opening a clicked link"
-                        usingBlock:^{
-                          goHandleOpenURL([link UTF8String]);
-                        }];
-  }
-}
-
-@end
-
-@class CVBridgeAppDelegate;
-
-// Queued behind the links received so far: once it runs, all of them have been
-// handled, and it tells the main thread so.
-@interface CVBridgeDrainOperation : NSOperation {
-  CVBridgeAppDelegate* delegate_;
-  NSUInteger linksBefore_;
-}
-- (instancetype)initWithDelegate:(CVBridgeAppDelegate*)delegate linksBefore:(NSUInteger)count;
-@end
-
-@interface CVBridgeAppDelegate : NSObject <NSApplicationDelegate> {
-  // Every link, in order of arrival. A serial operation queue runs operations
-  // of the same priority that are always ready in the order they were added;
-  // these have no dependencies and keep the default priority.
-  NSOperationQueue* links_;
-  // Main thread only: the links received so far, and the application whose
-  // quit waits for them (nil when none does).
-  NSUInteger received_;
-  NSApplication* quitting_;
-}
-- (void)handleGetURLEvent:(NSAppleEventDescriptor*)event
-           withReplyEvent:(NSAppleEventDescriptor*)replyEvent;
+// Each link and each drain marker goes on the links' queue as an
+// NSInvocationOperation of the delegate's handleLink: or linksDrained:: an
+// operation object, not a block, since the lint's Objective-C runtime cannot
+// message a block.
+@interface CVBridgeAppDelegate ()
+- (void)handleLink:(NSString*)link;
+- (void)drainLinks;
+- (void)linksDrained:(NSNumber*)count;
 - (void)linksHandled:(NSNumber*)count;
-@end
-
-@implementation CVBridgeDrainOperation
-
-- (instancetype)initWithDelegate:(CVBridgeAppDelegate*)delegate linksBefore:(NSUInteger)count {
-  if ((self = [super init])) {
-    delegate_ = delegate;
-    linksBefore_ = count;
-  }
-  return self;
-}
-
-- (void)main {
-  [delegate_ performSelectorOnMainThread:@selector(linksHandled:)
-                              withObject:[NSNumber numberWithUnsignedInteger:linksBefore_]
-                           waitUntilDone:NO];
-}
-
 @end
 
 @implementation CVBridgeAppDelegate
@@ -123,7 +56,27 @@
   // An event without a text carries no link; it leaves no trace.
   if (link == nil) return;
   ++received_;
-  [links_ addOperation:[[CVBridgeLinkOperation alloc] initWithLink:link]];
+  // A copy of its own, which the operation keeps: the event and its text go
+  // when the handler returns.
+  [links_ addOperation:[[NSInvocationOperation alloc] initWithTarget:self
+                                                            selector:@selector(handleLink:)
+                                                              object:[link copy]]];
+}
+
+// On the links' queue: one received link.
+- (void)handleLink:(NSString*)link {
+  @autoreleasepool {
+    // A windowless accessory app is App Nap's first candidate, and a napping
+    // process has its timers and network work deferred. The download and the
+    // hand-off are work the user asked for by clicking the link; the system may
+    // still sleep when idle, as it would for a browser's download.
+    [[NSProcessInfo processInfo]
+        performActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
+                            reason:@"Opening a clicked link"
+                        usingBlock:^{
+                          goHandleOpenURL([link UTF8String]);
+                        }];
+  }
 }
 
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
@@ -136,9 +89,18 @@
   return NSTerminateLater;
 }
 
+// Queues a marker behind the links received so far: once it runs, all of them
+// have been handled. The operation retains its count, with ARC or without.
 - (void)drainLinks {
-  [links_ addOperation:[[CVBridgeDrainOperation alloc] initWithDelegate:self
-                                                            linksBefore:received_]];
+  NSNumber* before = [NSNumber numberWithUnsignedInteger:received_];
+  [links_ addOperation:[[NSInvocationOperation alloc] initWithTarget:self
+                                                            selector:@selector(linksDrained:)
+                                                              object:before]];
+}
+
+// On the links' queue, behind the links counted: the main thread is told so.
+- (void)linksDrained:(NSNumber*)count {
+  [self performSelectorOnMainThread:@selector(linksHandled:) withObject:count waitUntilDone:NO];
 }
 
 - (void)linksHandled:(NSNumber*)count {
