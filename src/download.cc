@@ -8,7 +8,6 @@
 
 #include "ca_trust.h"
 #include "curl_session.h"
-#include "mark.h"
 #include "redact.h"
 #include "redirects.h"
 #include "text.h"
@@ -67,9 +66,9 @@ bool retryWithBundle(CURLcode rc, const Transfer& t) {
 }
 
 // The end of a request whose body went to the file: the file is closed
-// before anything else (closing results are not examined), then judged.
-Result<std::string> keptBody(Transfer& t, CURLcode rc, const std::string& reason,
-                             const URL& current) {
+// before anything else (closing results are not examined), then judged. It was
+// marked as soon as it was made, so whatever is kept of it carries the mark.
+Result<std::string> keptBody(Transfer& t, CURLcode rc, const std::string& reason) {
   t.file.reset();
   if (rc != CURLE_OK) {
     if (t.stop == Transfer::Stop::Cancelled) return wrapError("save file", makeError("cancelled"));
@@ -78,7 +77,6 @@ Result<std::string> keptBody(Transfer& t, CURLcode rc, const std::string& reason
   if (t.gzip) {
     if (Status err = t.gzip->finish()) return wrapError("save file", *err);
   }
-  markFromInternet(t.path, redactURL(current));
   return success(std::move(t.path));
 }
 
@@ -131,6 +129,7 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     Transfer t;
     t.curl = handle.curl;
     t.target = &target;
+    t.dataURL = redactURL(current);
     t.start = Clock::now();
     t.connectLimit = options.Connect;
     t.handshakeLimit = options.Handshake;
@@ -157,7 +156,7 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     if (t.createError) return wrapError("create file", *t.createError);
     if (t.file.valid()) {
       const std::string made = t.path;
-      Result<std::string> stored = keptBody(t, rc, reason, current);
+      Result<std::string> stored = keptBody(t, rc, reason);
       if (!stored.ok() && kept) *kept = made;
       return stored;
     }

@@ -16,6 +16,7 @@
 
 #include "download_fetch.h"
 #include "http_server.h"
+#include "mark.h"
 #include "mark_readback.h"
 #include "support.h"
 #include "text.h"
@@ -595,6 +596,50 @@ TEST(DownloadFiles, ModeFollowsTheMaskAndTheFileIsMarked) {
     // quarantine properties mark_mac_test.cc reads back.
     if (std::optional<std::string> origin = markedOrigin(f.target)) {
       EXPECT_EQ(*origin, server.url("/m?token=REDACTED&v=2"));
+    }
+  }
+}
+
+// The mark is set once the file is made, before its body: a partial file that a
+// broken download leaves is marked like a whole one, with the redacted URL the
+// bytes came from (after redirects), and only the 2xx answer's file is made.
+TEST(DownloadFiles, EveryKeptFileIsMarkedWithTheRedactedSource) {
+  std::string big = randomBytes(1 << 20, 5);
+  struct Case {
+    const char* name;
+    std::string path;    // what the download asks for
+    std::string error;   // the prefix of the error text; "ok" for none
+    std::string marked;  // the path of the URL the mark records
+  } cases[] = {
+      {"whole", "/whole?token=abc&v=2", "ok", "/whole?token=REDACTED&v=2"},
+      {"reset mid-body", "/reset?token=abc", "save file: ", "/reset?token=REDACTED"},
+      {"shorter than announced", "/short?token=abc", "save file: ", "/short?token=REDACTED"},
+      {"gzip corrupt", "/gzip?token=abc", "save file: gzip: invalid header",
+       "/gzip?token=REDACTED"},
+      {"whole after a redirect", "/moved?token=abc", "ok", "/whole?token=REDACTED&v=2"},
+      {"cut after a redirect", "/moved-to-reset?token=abc", "save file: ", "/reset?token=REDACTED"},
+  };
+  TestHttpServer server;
+  server.route("/whole", ok("the model"));
+  server.route("/reset", {.body = big, .cutAfter = 1000, .reset = true});
+  server.route("/short", raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"));
+  server.route("/gzip", ok("this is not gzip at all", {"Content-Encoding: gzip"}));
+  server.route("/moved", redirectTo(302, "/whole?token=abc&v=2"));
+  server.route("/moved-to-reset", redirectTo(307, "/reset?token=abc"));
+  for (const Case& c : cases) {
+    Fetch f;
+    std::string err = errorText(f.run(server.url(c.path)));
+    EXPECT_TRUE(hasPrefix(err, c.error)) << c.name << ": " << err;
+    ASSERT_TRUE(present(f.target)) << c.name;
+    // Nothing reads back on a file system without user attributes, nor on
+    // macOS, whose quarantine properties mark_mac_test.cc reads back; a file
+    // marked here directly tells whether this one can be read. Where it can,
+    // an unmarked file fails, and the one value holds the URL once.
+    const std::string probe = f.dir / "probe";
+    writeFile(probe, "");
+    markFromInternet(probe, "http://127.0.0.1/probe");
+    if (markedOrigin(probe)) {
+      EXPECT_EQ(markedOrigin(f.target), std::optional<std::string>(server.url(c.marked))) << c.name;
     }
   }
 }

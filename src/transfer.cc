@@ -10,6 +10,7 @@
 
 #include "content_length.h"
 #include "file_paths.h"
+#include "mark.h"
 #include "naming.h"
 #include "redirects.h"
 #include "text.h"
@@ -131,6 +132,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   }
   t->file = std::move(file.value.fd);
   t->path = std::move(file.value.path);
+  // Marked before any body byte: a download that breaks off leaves a partial
+  // file, and that one must carry the mark as much as a whole one.
+  markFromInternet(t->path, t->dataURL);
   if (t->contentEncoding && equalsIgnoringAsciiCase(*t->contentEncoding, "gzip"))
     t->gzip = std::make_unique<GzipDecoder>();
   return n;

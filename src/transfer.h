@@ -26,7 +26,8 @@ struct Transfer {
 
   CURL* curl = nullptr;
   const DownloadTarget* target = nullptr;
-  std::string path;  // the file made for the body
+  std::string path;     // the file made for the body
+  std::string dataURL;  // the request's URL, redacted: what the file's mark records
   Clock::time_point start;
   std::chrono::milliseconds connectLimit{0};
   std::chrono::milliseconds handshakeLimit{0};
