@@ -14,6 +14,10 @@ namespace {
 
 // Standard error until setupLogging picks the file; set once, never closed.
 int logFd = STDERR_FILENO;
+// The last write ended inside its line: a pipe or FIFO took only part of it.
+// The next entry begins with a line feed then, so that it never continues
+// that broken line.
+bool lineOpen = false;
 std::string& logFilePath() {
   static std::string path;  // "" while the lines go to standard error
   return path;
@@ -98,13 +102,17 @@ void logLine(std::string_view format, std::initializer_list<std::string_view> ar
   localtime_r(&now, &local);
   char header[32];
   size_t n = strftime(header, sizeof header, "%Y/%m/%d %H:%M:%S ", &local);
-  std::string line(header, n);
+  std::string line = lineOpen ? "\n" : "";
+  line.append(header, n);
   line += formatLogMessage(format, args);
   if (line.back() != '\n') line += '\n';
   // One write per line, so that processes sharing the file append whole lines.
   // A reader that cannot take it at once (EAGAIN) loses the line: no waiting.
+  // A reader that takes only part of a long one (a Linux pipe holds 64 KiB) loses
+  // the rest; what was written decides whether the stream now ends mid-line.
   ssize_t written;
   do {
     written = write(logFd, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
+  if (written > 0) lineOpen = line[static_cast<size_t>(written) - 1] != '\n';
 }

@@ -1,6 +1,8 @@
 // The process-wide line logger: "YYYY/MM/DD HH:MM:SS message\n", local time, one
 // write per line, to the log file chosen once by setupLogging or to standard error.
-// A log entry is always exactly one line: no inserted text can start another.
+// A log entry is always exactly one line: no inserted text can start another,
+// and every entry starts a line of its own, even after a pipe took only part of
+// the one before.
 #pragma once
 
 #include <initializer_list>
@@ -27,5 +29,7 @@ std::string escapeLogText(std::string_view text);
 std::string formatLogMessage(std::string_view format, std::initializer_list<std::string_view> args);
 
 // Writes one line from format and args; a line feed is added unless the format
-// ends with one. A failed or refused write loses the line and nothing else happens.
+// ends with one. A failed or refused write loses the line and nothing else happens;
+// a write that takes only its start loses the rest, and the next line then
+// begins with a line feed.
 void logLine(std::string_view format, std::initializer_list<std::string_view> args = {});
