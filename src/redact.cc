@@ -1,18 +1,70 @@
 #include "redact.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
+
+#include "text.h"
 
 namespace {
 
 constexpr std::string_view kShown = "REDACTED";
 
-// The token step shared by both URL forms: every `token` value becomes one
-// "REDACTED"; true when there was any.
-bool hideToken(Query& q) {
-  auto it = q.find("token");
-  if (it == q.end()) return false;
-  it->second = {std::string(kShown)};
-  return true;
+// The query keys of signed links whose values are credentials: the storage
+// services' signatures, credentials and session tokens, and a bearer token.
+// Services differ in how they spell them, so any ASCII case matches.
+constexpr std::string_view kSignedLinkKeys[] = {
+    "X-Amz-Signature",
+    "X-Amz-Credential",
+    "X-Amz-Security-Token",
+    "X-Goog-Signature",
+    "X-Goog-Credential",
+    "Signature",
+    "sig",
+    "access_token",
+};
+
+bool isSignedLinkKey(std::string_view key) {
+  for (std::string_view k : kSignedLinkKeys) {
+    if (equalsIgnoringAsciiCase(key, k)) return true;
+  }
+  return false;
+}
+
+// `token` alone is matched exactly as spelled: `Token` is another key.
+bool isCredentialKey(std::string_view key) {
+  return key == "token" || isSignedLinkKey(key);
+}
+
+// The credential step shared by both URL forms: the values of each credential
+// key, whatever their number, become one "REDACTED" under the key as spelled;
+// true when there was any.
+bool hideCredentials(Query& q) {
+  bool any = false;
+  for (auto& [key, values] : q) {
+    if (!isCredentialKey(key)) continue;
+    values = {std::string(kShown)};
+    any = true;
+  }
+  return any;
+}
+
+// The values of a URL's signed-link keys as libcurl may quote them: as written
+// in the query and as decoded. Each piece is read by parseQuery's own rules, so
+// a piece it skips, which the log shows as written, is not one of them.
+std::vector<std::string> signedLinkValues(std::string_view rawQuery) {
+  std::vector<std::string> found;
+  while (!rawQuery.empty()) {
+    size_t amp = rawQuery.find('&');
+    std::string_view piece = rawQuery.substr(0, amp);
+    rawQuery = amp == std::string_view::npos ? std::string_view() : rawQuery.substr(amp + 1);
+    Query one = parseQuery(piece);
+    if (one.size() != 1 || !isSignedLinkKey(one.begin()->first)) continue;
+    size_t eq = piece.find('=');
+    if (eq != std::string_view::npos) found.emplace_back(piece.substr(eq + 1));
+    found.push_back(one.begin()->second.front());
+  }
+  return found;
 }
 
 // The password in a URL's text as written: between the first ":" of the
@@ -34,8 +86,8 @@ std::string passwordIn(std::string_view text) {
 
 std::string redactURL(const URL& u) {
   Query q = parseQuery(u.RawQuery);
-  // Without a token the query is written back as it stood.
-  if (!hideToken(q)) return urlString(u);
+  // Without a credential the query is written back as it stood.
+  if (!hideCredentials(q)) return urlString(u);
   URL shown = u;
   shown.RawQuery = encodeQuery(q);
   return urlString(shown);
@@ -62,7 +114,7 @@ std::string redactReceivedURL(const std::string& raw) {
       value = std::move(hidden);
     }
   }
-  changed |= hideToken(q);
+  changed |= hideCredentials(q);
   // Untouched, the query is written back as it stood, as redactURL does.
   if (changed) link.RawQuery = encodeQuery(q);
   return urlString(link);
@@ -85,5 +137,12 @@ std::string withoutSecrets(std::string message, std::string_view proxy, const UR
     hide(passwordIn(urlStringWithSecrets(u)));
     hide(u.Password);
   }
+  // The signed-link values, longest first, so that no shorter one takes a part
+  // of a longer one and leaves the rest showing. `token` values are not looked
+  // for here: only the URL forms hide them.
+  std::vector<std::string> values = signedLinkValues(u.RawQuery);
+  std::sort(values.begin(), values.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& value : values) hide(value);
   return message;
 }

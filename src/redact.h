@@ -1,6 +1,9 @@
 // Redaction: every URL that reaches a log line or an error text, and every
-// message of the HTTP client, passes through here first. A `token` query value
-// and any password read "REDACTED"; nothing here fails or logs.
+// message of the HTTP client, passes through here first. Any password, a `token`
+// query value (that key exactly) and the values of the signed-link credential
+// keys (`X-Amz-Signature`, `X-Amz-Credential`, `X-Amz-Security-Token`,
+// `X-Goog-Signature`, `X-Goog-Credential`, `Signature`, `sig`, `access_token`,
+// in any ASCII case) read "REDACTED"; nothing here fails or logs.
 #pragma once
 
 #include <string>
@@ -9,7 +12,8 @@
 #include "errors.h"
 #include "url.h"
 
-// The URL fit for the log: `token` values and any password read "REDACTED".
+// The URL fit for the log: credential values and any password read "REDACTED",
+// each credential key's values as one; a query with none is written as it stood.
 std::string redactURL(const URL& u);
 
 // The same for a text as parsed; a text that did not parse gives "REDACTED".
@@ -22,5 +26,5 @@ std::string redactReceivedURL(const std::string& raw);
 
 // A message of the HTTP client with the secrets it was handed hidden: libcurl
 // quotes the proxy and the URL it was given in some of its messages, and either
-// may carry a password.
+// may carry a password; the URL may carry a signed link's credentials too.
 std::string withoutSecrets(std::string message, std::string_view proxy, const URL& u);

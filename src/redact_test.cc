@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text.h"
+
 namespace {
 
 TEST(RedactURL, HidesTokensAndPasswords) {
@@ -24,6 +26,43 @@ TEST(RedactURL, HidesTokensAndPasswords) {
       {"both", "http://me:pw@h/?token=t", "http://me:REDACTED@h/?token=REDACTED"},
       {"unparsable", "http://h/%zz?token=secret", "REDACTED"},
       {"token in the fragment is not a query", "http://h/#token=a", "http://h/#token=a"},
+      {"token key matched decoded", "http://h/?%74oken=a", "http://h/?token=REDACTED"},
+      // The credentials of signed links: their keys in any ASCII case.
+      {"S3 presigned: signature, credential and session token",
+       "https://b.s3.amazonaws.com/m.stl?X-Amz-Algorithm=AWS4-HMAC-SHA256"
+       "&X-Amz-Credential=AKIA%2F20260101%2Fus-east-1%2Fs3%2Faws4_request&X-Amz-Date=20260101T0Z"
+       "&X-Amz-Expires=900&X-Amz-Security-Token=FwoG%2B%2Bz&X-Amz-SignedHeaders=host"
+       "&X-Amz-Signature=0a1b2c",
+       "https://b.s3.amazonaws.com/m.stl?X-Amz-Algorithm=AWS4-HMAC-SHA256"
+       "&X-Amz-Credential=REDACTED&X-Amz-Date=20260101T0Z&X-Amz-Expires=900"
+       "&X-Amz-Security-Token=REDACTED&X-Amz-Signature=REDACTED&X-Amz-SignedHeaders=host"},
+      {"GCS signed",
+       "https://s.example/b/m.3mf?X-Goog-Algorithm=G4&X-Goog-Credential=sa%40p&X-Goog-Signature=9f",
+       "https://s.example/b/m.3mf?X-Goog-Algorithm=G4&X-Goog-Credential=REDACTED"
+       "&X-Goog-Signature=REDACTED"},
+      {"CDN signed", "https://d.example/m.stl?Signature=a~b_c-&Key-Pair-Id=K1&Expires=1",
+       "https://d.example/m.stl?Expires=1&Key-Pair-Id=K1&Signature=REDACTED"},
+      {"shared access signature, and keys that merely hold sig",
+       "https://a.example/c/m.stl?sv=2022&sp=r&sig=abc%3D&design=x&signature2=y",
+       "https://a.example/c/m.stl?design=x&sig=REDACTED&signature2=y&sp=r&sv=2022"},
+      {"bearer token", "http://h/?access_token=ya29.a0&token_type=Bearer",
+       "http://h/?access_token=REDACTED&token_type=Bearer"},
+      {"each spelling keeps its own key", "http://h/?SIG=a&Sig=b&sig=c",
+       "http://h/?SIG=REDACTED&Sig=REDACTED&sig=REDACTED"},
+      {"two values become one", "http://h/?X-Amz-Signature=a&X-Amz-Signature=b",
+       "http://h/?X-Amz-Signature=REDACTED"},
+      {"empty and bare values", "http://h/?Signature=&sig",
+       "http://h/?Signature=REDACTED&sig=REDACTED"},
+      {"keys matched decoded", "http://h/?%73ig=a&X%2damz%2DSignature=b",
+       "http://h/?X-amz-Signature=REDACTED&sig=REDACTED"},
+      {"only token keeps its case", "http://h/?TOKEN=a&Access_Token=b",
+       "http://h/?Access_Token=REDACTED&TOKEN=a"},
+      {"near names are no credentials",
+       "http://h/?sigs=a&xsig=b&X-Amz-Signature2=c&access_token_expiry=d&X-Amz-Signed=e",
+       "http://h/?sigs=a&xsig=b&X-Amz-Signature2=c&access_token_expiry=d&X-Amz-Signed=e"},
+      // Long s upper-cases to S outside ASCII: no match.
+      {"no case folding beyond ASCII", "http://h/?%C5%BFig=a", "http://h/?%C5%BFig=a"},
+      {"signature in the fragment is not a query", "http://h/#sig=a", "http://h/#sig=a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -34,6 +73,37 @@ TEST(RedactURL, HidesTokensAndPasswords) {
     if (parsed.ok()) {
       EXPECT_EQ(redactURL(parsed.value), c.want);
     }
+  }
+}
+
+TEST(RedactURL, CredentialKeysInAnyAsciiCase) {
+  for (const char* key :
+       {"X-Amz-Signature", "X-Amz-Credential", "X-Amz-Security-Token", "X-Goog-Signature",
+        "X-Goog-Credential", "Signature", "sig", "access_token"}) {
+    for (const std::string& spelled : {std::string(key), asciiLower(key), toUpper(key)}) {
+      SCOPED_TRACE(spelled);
+      EXPECT_EQ(redactURL("http://h/?" + spelled + "=s3cr%2Bt"),
+                "http://h/?" + spelled + "=REDACTED");
+    }
+  }
+}
+
+TEST(RedactReceivedURL, HidesCredentialsOfTheLinkAndOfItsUrls) {
+  const struct {
+    const char* name;
+    const char* raw;
+    const char* want;
+  } cases[] = {
+      {"nothing to hide", "corvalith://open?url=https%3A%2F%2Fh%2Fm&filename=a",
+       "corvalith://open?url=https%3A%2F%2Fh%2Fm&filename=a"},
+      {"the download URL's signature",
+       "corvalith://open?url=https%3A%2F%2Fh%2Fm%3FX-Amz-Signature%3Ds1%26v%3D1",
+       "corvalith://open?url=https%3A%2F%2Fh%2Fm%3FX-Amz-Signature%3DREDACTED%26v%3D1"},
+      {"the link's own", "corvalith://open?Sig=s2&token=t&Token=u&url=x",
+       "corvalith://open?Sig=REDACTED&Token=u&token=REDACTED&url=x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redactReceivedURL(c.raw), c.want) << c.name;
   }
 }
 
@@ -57,6 +127,18 @@ TEST(WithoutSecrets, HidesEveryPasswordTheClientWasGiven) {
       // An opaque URL has no user information: nothing of the message goes.
       {"no password in an opaque URL", "", "ftp:p@x", "unsupported protocol scheme \"ftp\"",
        "unsupported protocol scheme \"ftp\""},
+      // libcurl quotes the URL as it was handed over: the value as written
+      // goes, and the decoded one with it.
+      {"signature as written and decoded", "", "http://h/m?X-Amz-Signature=ab%2Bc+d&v=1",
+       "GET http://h/m?X-Amz-Signature=ab%2Bc+d&v=1 sent ab+c d",
+       "GET http://h/m?X-Amz-Signature=REDACTED&v=1 sent REDACTED"},
+      {"every credential key, any case", "",
+       "http://h/?x-goog-credential=sa%40p&SIG=zz9&access_token=at1&X-AMZ-SECURITY-TOKEN=st1",
+       "sa%40p sa@p zz9 at1 st1", "REDACTED REDACTED REDACTED REDACTED REDACTED"},
+      {"key matched decoded", "", "http://h/?%73ig=s1g", "s1g", "REDACTED"},
+      {"near names and Token are no credentials", "", "http://h/?design=d3s1gn&Token=T0k&sigs=s5",
+       "d3s1gn T0k s5", "d3s1gn T0k s5"},
+      {"empty value", "", "http://h/?sig=&Signature", "sig= Signature", "sig= Signature"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

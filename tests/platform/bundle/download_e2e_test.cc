@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "http_server.h"
+#include "mark_readback.h"
 #include "support.h"
 #include "text.h"
 
@@ -147,6 +149,28 @@ TEST(DownloadEndToEnd, SecretsNeverReachTheLog) {
     }
     EXPECT_EQ(b.stored(), std::vector<std::string>{});
   }
+}
+
+TEST(DownloadEndToEnd, SignedLinkLogsAndMarksNoSignature) {
+  TestHttpServer server;
+  const std::string cube = "solid cube\nendsolid cube\n";
+  server.route("/cube.stl", ScriptedResponse{.body = cube});
+  Bridge b;
+  const std::string stored = b.downloads() + "/c.stl";
+  EXPECT_EQ(b.open(server.url("/cube.stl?X-Amz-Date=20260101T0Z&X-Amz-Signature=5ec12e7"), "c.stl"),
+            Lines{"saved " + stored});
+  const std::string shown = server.url("/cube.stl?X-Amz-Date=20260101T0Z&X-Amz-Signature=REDACTED");
+  Lines log = logMessages(defaultLogPath(b.home.path));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "open request slicer= url=" + shown + " filename=c.stl");
+  std::string whole = readFile(defaultLogPath(b.home.path));
+  EXPECT_EQ(whole.find("5ec12e7"), std::string::npos) << whole;
+  EXPECT_EQ(readFile(stored), cube);
+  // Unset on a file system without user attributes, and on macOS.
+  if (std::optional<std::string> origin = markedOrigin(stored)) {
+    EXPECT_EQ(*origin, shown);
+  }
+  EXPECT_EQ(b.opened(true), stored + "\n");
 }
 
 TEST(DownloadEndToEnd, ProxyFromTheEnvironment) {
