@@ -7,6 +7,9 @@ set(corvalith_folder_sources
   desktop_entry_text_freedesktop.cc feedback_freedesktop.cc)
 # Desktop notifications: the texts of the calls, apart from their sending.
 list(APPEND corvalith_folder_sources feedback_args_freedesktop.cc)
+# The default handler's lines in mimeapps.list, which the uninstaller takes out;
+# what a start without a link does.
+list(APPEND corvalith_folder_sources mimeapps_freedesktop.cc link_input_freedesktop.cc)
 set(corvalith_folder_framework_sources "")
 # The desktop icon, drawn at build time (icon_gen in CMakeLists.txt).
 set(corvalith_folder_generated_sources desktop_icon_data.cc)

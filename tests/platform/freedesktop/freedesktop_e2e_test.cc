@@ -485,16 +485,17 @@ TEST(FreedesktopInstall, GioStartsTheInstalledHandlerFromAQuotedPath) {
 }
 
 // Without an argument the program reads links from standard input, as on posix,
-// and writes the log to the state folder. It waits for more until it is ended.
+// and writes the log to the state folder; unlike posix, it ends with its input.
 TEST(FreedesktopListener, NoArgumentReadsLinksFromStandardInput) {
   Served s;
   Desktop d;
   d.probe(d.bin + "/gio");
   RunOptions o = d.options();
   o.input = s.link("") + "\n";
-  o.deadlineMs = 3000;
+  o.deadlineMs = 10000;
   RunResult r = runBridge({}, o);
-  EXPECT_TRUE(r.timedOut) << "the listener ended at the end of its input: " << r.err;
+  EXPECT_FALSE(r.timedOut) << "the listener waited after the end of its input: " << r.err;
+  EXPECT_EQ(r.status, 0);
   ProbeRecord rec = waitProbeRecord(d.rec + "/gio.rec", 0);
   ASSERT_TRUE(rec.found);
   EXPECT_EQ(rec.args, (Args{"open", d.downloads() + "/part.stl"}));
