@@ -1,6 +1,7 @@
 #include "request.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download.h"
