@@ -67,7 +67,7 @@ TEST(InstalledSlicerFreedesktop, DesktopIdTable) {
     for (const std::string& e : c.entries) {
       size_t arrow = e.find("->");
       if (arrow == std::string::npos) {
-        writeFile(expand(e), "[Desktop Entry]\nType=Application\nName=S\nExec=s %F\n");
+        writeFile(expand(e), "[Desktop Entry]\nType=Application\nName=S\nExec=sh %F\n");
       } else {
         ASSERT_EQ(symlink(expand(e.substr(arrow + 2)).c_str(), expand(e.substr(0, arrow)).c_str()),
                   0);
