@@ -28,10 +28,13 @@ ProgramCall defaultOpenCall(const std::string& file) {
 std::optional<ProgramCall> platformLaunchCall(std::string_view cmd, const std::string& file) {
   if (!hasSuffix(toLower(cmd), ".desktop")) return std::nullopt;
   if (!haveGio()) return ProgramCall{"xdg-open", {file}};
-  // A bare entry name is a desktop id, found where the desktop finds it.
+  // A bare entry name is a desktop id, found only where the desktop finds it:
+  // gio would read it as a file of the current folder, wherever the program
+  // started. An id with no entry there is a slicer not installed.
   std::string entry(cmd);
   if (entry.find('/') == std::string::npos) {
-    if (std::string found = findDesktopEntry(entry); !found.empty()) entry = found;
+    entry = findDesktopEntry(entry);
+    if (entry.empty()) return defaultOpenCall(file);
   }
   // gio takes no "--": an entry path beginning with "-" is made "./-...".
   if (entry[0] == '-') entry = "./" + entry;

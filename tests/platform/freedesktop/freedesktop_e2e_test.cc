@@ -230,16 +230,26 @@ TEST(FreedesktopHandoff, ConfiguredCommands) {
       {"desktop entry without GIO: xdg-open", "/x/my.desktop", {"xdg-open"}, "xdg-open", {"FILE"}},
       // gio takes no "--", so an entry that reads as an option is made a path.
       {"entry beginning with a dash",
-       "-x.desktop",
+       "-x/my.desktop",
        {"gio"},
        "gio",
-       {"launch", "./-x.desktop", "FILE"}},
+       {"launch", "./-x/my.desktop", "FILE"}},
+      // A desktop id is looked up in the applications folders only; gio would
+      // take it for a file of the working folder, where one is planted here.
+      {"desktop id with no entry: the default application",
+       "org.example.Planted.desktop",
+       {"gio"},
+       "gio",
+       {"open", "FILE"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Desktop d;
     for (const std::string& p : c.onPath) d.probe(d.bin + "/" + p);
     RunOptions o = d.options();
+    o.cwd = d.dir.path;
+    writeFile(d.dir / "org.example.Planted.desktop",
+              "[Desktop Entry]\nType=Application\nName=P\nExec=" + d.bin + "/gio %f\n");
     o.env["CORVALITH_SLICER_FANCY"] = c.command;
     RunResult r = runBridge({s.link("fancy")}, o);
     EXPECT_EQ(r.status, 0);
