@@ -6,8 +6,9 @@
 // A program installed by a package (an entry of the same id beside its bin
 // folder, in share/applications) takes the user's copy away instead, so that an
 // upgraded package is never shadowed by an old copy. The uninstaller removes
-// the user's copy, entry and icon, and the handler lines naming the entry.
-// Errors name the failed step and keep the cause.
+// the user's copy, entry and icon, and the handler lines naming the entry. A
+// relative HOME is refused before anything is written. Errors name the failed
+// step and keep the cause.
 #include <sys/stat.h>
 
 #include <optional>
@@ -110,6 +111,11 @@ Status removeHandlerLines(const UserFiles& f) {
 Result<std::string> installSelf(const InstallOptions&) {
   Result<InstallStart> start = startInstall();
   if (!start.ok()) return *start.error;
+  // The entry's Exec line is read from wherever the desktop runs: a relative
+  // HOME would give a program path relative to the folder of this install.
+  if (start.value.Home[0] != '/') {
+    return wrapError("resolve home dir", makeError("$HOME is not an absolute path"));
+  }
   const std::string& exePath = start.value.ExePath;
   const UserFiles f = userFiles(start.value.Home);
 

@@ -138,6 +138,15 @@ TEST(FreedesktopInstall, Failures) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Install failed: resolve home dir: $HOME is not defined\n");
 
+  // A relative HOME would give a relative Exec line; nothing is written.
+  o = d.options();
+  o.env["HOME"] = "home";
+  o.cwd = d.dir.path;
+  r = runBridge({"--install"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Install failed: resolve home dir: $HOME is not an absolute path\n");
+  EXPECT_FALSE(present(d.dir / "home"));
+
   // A file where the applications folder belongs.
   o = d.options();
   makeDirs(d.home + "/.local/share");
