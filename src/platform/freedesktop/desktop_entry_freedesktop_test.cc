@@ -317,7 +317,8 @@ TEST(DesktopEntryReader, AgreesWithGio) {
     }
     want.erase(want.begin());
     EXPECT_EQ(rec.args, want);
-    EXPECT_EQ(rec.cwd, row.workDir.empty() ? box.dir.path : box.folder);
+    EXPECT_EQ(rec.cwd,
+              std::filesystem::canonical(row.workDir.empty() ? box.dir.path : box.folder).string());
   }
 }
 
