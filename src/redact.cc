@@ -82,6 +82,29 @@ std::string passwordIn(std::string_view text) {
   return std::string(authority.substr(colon + 1, at - colon - 1));
 }
 
+// A proxy's password as a person writes it: from the first ":" after "//" to
+// the last "@" of the text, whatever "/", "?" or "#" it holds; "" when there is
+// none.
+std::string proxyPasswordIn(std::string_view proxy) {
+  size_t from = proxy.find("://");
+  size_t at = proxy.rfind('@');
+  if (from == std::string_view::npos || at == std::string_view::npos || at < from + 3) return "";
+  std::string_view userinfo = proxy.substr(from + 3, at - from - 3);
+  size_t colon = userinfo.find(':');
+  if (colon == std::string_view::npos) return "";
+  return std::string(userinfo.substr(colon + 1));
+}
+
+bool isSchemeText(std::string_view s) {
+  if (s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return false;
+  for (char c : s) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '+' || c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string redactURL(const URL& u) {
@@ -120,14 +143,45 @@ std::string redactReceivedURL(const std::string& raw) {
   return urlString(link);
 }
 
+std::string redactProxy(std::string_view proxy) {
+  size_t at = proxy.rfind('@');
+  if (at == std::string_view::npos) return redactURL(proxy);
+  size_t from = proxy.find("://");
+  if (from == std::string_view::npos || from > at || !isSchemeText(proxy.substr(0, from))) {
+    return std::string(kShown);
+  }
+  // The user information's "/", "?" and "#" escaped, so that the parse reads
+  // all of it as user information and hides the whole password.
+  std::string text(proxy.substr(0, from + 3));
+  for (char c : proxy.substr(from + 3, at - from - 3)) {
+    if (c == '/') {
+      text += "%2F";
+    } else if (c == '?') {
+      text += "%3F";
+    } else if (c == '#') {
+      text += "%23";
+    } else {
+      text += c;
+    }
+  }
+  text += proxy.substr(at);
+  return redactURL(text);
+}
+
 std::string withoutSecrets(std::string message, std::string_view proxy, const URL& u) {
-  auto hide = [&message](const std::string& secret) {
-    if (secret.empty()) return;
-    for (size_t at = message.find(secret); at != std::string::npos;
-         at = message.find(secret, at + kShown.size())) {
-      message.replace(at, secret.size(), kShown);
+  auto replaceAll = [&message](std::string_view text, std::string_view shown) {
+    if (text.empty() || text == shown) return;
+    for (size_t at = message.find(text); at != std::string::npos;
+         at = message.find(text, at + shown.size())) {
+      message.replace(at, text.size(), shown);
     }
   };
+  auto hide = [&replaceAll](const std::string& secret) { replaceAll(secret, kShown); };
+  // libcurl quotes the proxy text whole, as it was handed over, when it cannot
+  // read it; a proxy's password may hold what ends a URL's authority, so the
+  // whole text goes first, then its password read either way.
+  replaceAll(proxy, redactProxy(proxy));
+  hide(proxyPasswordIn(proxy));
   // The password of each text libcurl was given, as written there, and the
   // URL's password decoded, the form libcurl sends on.
   hide(passwordIn(proxy));

@@ -24,7 +24,15 @@ std::string redactURL(std::string_view raw);
 // in its `url` parameter redacted too.
 std::string redactReceivedURL(const std::string& raw);
 
+// A proxy text as a message may quote it: redactURL's form, with the user
+// information read up to the last "@" of the text, since a proxy's may hold
+// "/", "?" and "#" unencoded (where a URL's ends at the first of them). A text
+// with an "@" but no "scheme://" before it, or one that does not parse, gives
+// "REDACTED".
+std::string redactProxy(std::string_view proxy);
+
 // A message of the HTTP client with the secrets it was handed hidden: libcurl
 // quotes the proxy and the URL it was given in some of its messages, and either
-// may carry a password; the URL may carry a signed link's credentials too.
+// may carry a password; the URL may carry a signed link's credentials too. The
+// proxy text, wherever it stands, is written as redactProxy gives it.
 std::string withoutSecrets(std::string message, std::string_view proxy, const URL& u);

@@ -148,4 +148,57 @@ TEST(WithoutSecrets, HidesEveryPasswordTheClientWasGiven) {
   }
 }
 
+// libcurl quotes the proxy text whole, as it was handed over, when it cannot
+// read it (these are its messages); a proxy's user information may hold "/",
+// "?" and "#" unencoded, so the text is written as redactProxy gives it, and
+// its password read either way is hidden wherever else it stands.
+TEST(WithoutSecrets, AProxyIsQuotedRedacted) {
+  const struct {
+    const char* name;
+    const char* proxy;
+    const char* message;
+    const char* want;
+  } cases[] = {
+      {"a slash in the password", "http://pu:pQ7/secret@127.0.0.1:1",
+       "Unsupported proxy syntax in 'http://pu:pQ7/secret@127.0.0.1:1'",
+       "Unsupported proxy syntax in 'http://pu:REDACTED@127.0.0.1:1'"},
+      {"a question mark and a number sign", "http://pu:a?b#c@127.0.0.1:1",
+       "Unsupported proxy syntax in 'http://pu:a?b#c@127.0.0.1:1'",
+       "Unsupported proxy syntax in 'http://pu:REDACTED@127.0.0.1:1'"},
+      {"an unencoded at sign", "http://pu:p@ss@127.0.0.1:1",
+       "Unsupported proxy syntax in 'http://pu:p@ss@127.0.0.1:1'",
+       "Unsupported proxy syntax in 'http://pu:REDACTED@127.0.0.1:1'"},
+      {"an unsupported scheme", "ftp://pu:pw@proxy:21",
+       "Unsupported proxy scheme for 'ftp://pu:pw@proxy:21'",
+       "Unsupported proxy scheme for 'ftp://pu:REDACTED@proxy:21'"},
+      {"no HTTPS-proxy support", "https://pu:p/w@proxy",
+       "Unsupported proxy 'https://pu:p/w@proxy', libcurl is built without the HTTPS-proxy "
+       "support.",
+       "Unsupported proxy 'https://pu:REDACTED@proxy', libcurl is built without the HTTPS-proxy "
+       "support."},
+      {"a text that does not parse", "http://pu:s3cret PW@proxy:1",
+       "Unsupported proxy syntax in 'http://pu:s3cret PW@proxy:1'",
+       "Unsupported proxy syntax in 'REDACTED'"},
+      {"an at sign without a scheme before it", "pu:/s3cret@proxy:1",
+       "Unsupported proxy scheme for 'pu:/s3cret@proxy:1'",
+       "Unsupported proxy scheme for 'REDACTED'"},
+      {"quoted twice, the password on its own too", "http://pu:pQ7/secret@h:1",
+       "'http://pu:pQ7/secret@h:1' and 'http://pu:pQ7/secret@h:1', pQ7/secret",
+       "'http://pu:REDACTED@h:1' and 'http://pu:REDACTED@h:1', REDACTED"},
+      {"a token in the proxy's query", "http://proxy:1/?token=t0k",
+       "Unsupported proxy syntax in 'http://proxy:1/?token=t0k'",
+       "Unsupported proxy syntax in 'http://proxy:1/?token=REDACTED'"},
+      {"no password: as it stands", "http://pu@proxy:99999",
+       "Unsupported proxy syntax in 'http://pu@proxy:99999'",
+       "Unsupported proxy syntax in 'http://pu@proxy:99999'"},
+      {"the host alone is no secret", "http://pu:pw@proxy.example:3128",
+       "Could not resolve proxy: proxy.example", "Could not resolve proxy: proxy.example"},
+  };
+  Result<URL> u = parseURL("http://h/m");
+  ASSERT_TRUE(u.ok());
+  for (const auto& c : cases) {
+    EXPECT_EQ(withoutSecrets(c.message, c.proxy, u.value), c.want) << c.name;
+  }
+}
+
 }  // namespace
