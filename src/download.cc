@@ -43,8 +43,8 @@ CATrust trustFor(const DownloadOptions& options) {
   return CATrust{options.CADir, options.CABundle};
 }
 
-RequestSetup setupFor(const URL& current, const std::optional<URL>& previous, Millis remaining,
-                      const ProxyEnv& proxyEnv) {
+Result<RequestSetup> setupFor(const URL& current, const std::optional<URL>& previous,
+                              Millis remaining, const ProxyEnv& proxyEnv) {
   RequestSetup setup;
   // Handed to libcurl in the standard form (never the raw text) and with the
   // real user information; only the redacted form is ever quoted.
@@ -52,9 +52,12 @@ RequestSetup setupFor(const URL& current, const std::optional<URL>& previous, Mi
   if (previous) setup.Referer = refererFor(*previous, current);
   auto [host, port] = splitHostPort(current.Host, HostPortForm::Authority);
   if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-  setup.Proxy = proxyFor(proxyEnv, current.Scheme, host, port);
+  // A proxy that cannot be used ends the request: it never goes out directly.
+  Result<std::string> proxy = proxyFor(proxyEnv, current.Scheme, host, port);
+  if (!proxy.ok()) return *proxy.error;
+  setup.Proxy = std::move(proxy.value);
   setup.Remaining = remaining;
-  return setup;
+  return success(std::move(setup));
 }
 
 // Whether a hop is tried once more with the bundle: only when its certificate,
@@ -116,7 +119,9 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     if (!pool.share || !handle.curl) {
       return clientError(current, "", curl_easy_strerror(CURLE_FAILED_INIT));
     }
-    RequestSetup setup = setupFor(current, previous, remaining, proxyEnv);
+    Result<RequestSetup> prepared = setupFor(current, previous, remaining, proxyEnv);
+    if (!prepared.ok()) return clientError(current, "", prepared.error->message);
+    RequestSetup& setup = prepared.value;
     const bool tlsProxy =
         equalsIgnoringAsciiCase(std::string_view(setup.Proxy).substr(0, 8), "https://");
     if ((current.Scheme == "https" || tlsProxy) && !trust) {

@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "env.h"
+#include "redact.h"
 #include "system_proxy.h"
 #include "text.h"
 #include "url.h"
@@ -195,22 +197,181 @@ bool isProxyHostByte(char c) {
          c == '-' || c == '_';
 }
 
-// The proxy URL of a system server: "" when it is off or names no usable host.
-std::string serverURL(const SystemProxyServer& server) {
-  if (!server.Enabled) return "";
+// A proxy that cannot be used, as the request's error gives it.
+Error invalidProxy(std::string_view proxy, std::string_view reason) {
+  return makeError("invalid proxy \"" + redactProxy(proxy) + "\": " + std::string(reason));
+}
+
+bool isSchemeByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.';
+}
+
+// The length of the scheme that begins text as libcurl finds one in a proxy:
+// a run of scheme bytes followed by ":/"; 0 when there is none, which libcurl
+// would fill in by guessing from the host name.
+size_t schemeLength(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isSchemeByte(text[i])) ++i;
+  if (i == 0 || i + 1 >= text.size() || text[i] != ':' || text[i + 1] != '/') return 0;
+  return i;
+}
+
+bool isControl(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// What is wrong with a part of the proxy that libcurl percent-decodes (the
+// user name, the password, a host name), or nothing. libcurl keeps a "%" that
+// starts no escape as it is, and on a control byte in the decoded user name or
+// password gives up the proxy altogether while the request goes on directly.
+std::optional<std::string> decodingFault(std::string_view part, std::string_view what,
+                                         std::string* decoded) {
+  for (size_t i = 0; i < part.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(part[i]);
+    if (c == '%') {
+      int hi = i + 2 < part.size() ? hexValue(part[i + 1]) : -1;
+      int lo = hi >= 0 ? hexValue(part[i + 2]) : -1;
+      if (lo < 0) return std::string(what) + " holds a \"%\" that starts no escape";
+      c = static_cast<unsigned char>(hi * 16 + lo);
+      i += 2;
+    }
+    if (isControl(c)) return std::string(what) + " holds a control character once decoded";
+    if (decoded) decoded->push_back(static_cast<char>(c));
+  }
+  return std::nullopt;
+}
+
+// The bytes libcurl refuses in a host name, once decoded.
+bool isHostNameByte(char c) {
+  return std::string_view(" /:#?!@{}[]\\$'\"^`*<>=;,+&()").find(c) == std::string_view::npos;
+}
+
+// Why libcurl could not use proxy, a text that begins with its scheme, as the
+// proxy it names; nothing when it can. Stricter than libcurl wherever that
+// costs a working proxy nothing, so that every text passed is read one way.
+std::optional<std::string> proxyFault(std::string_view proxy) {
+  for (char c : proxy) {
+    if (isControl(static_cast<unsigned char>(c)) || c == ' ') {
+      return "the proxy holds a control character or a space";
+    }
+  }
+  size_t schemeLen = schemeLength(proxy);
+  std::string scheme = asciiLower(proxy.substr(0, schemeLen));
+  static constexpr std::string_view kSchemes[] = {"http",   "https",   "socks4", "socks4a",
+                                                  "socks5", "socks5h", "socks"};
+  if (std::find(std::begin(kSchemes), std::end(kSchemes), scheme) == std::end(kSchemes)) {
+    return "unsupported scheme \"" + std::string(proxy.substr(0, schemeLen)) + "\"";
+  }
+  std::string_view rest = proxy.substr(schemeLen + 1);
+  // libcurl takes one to three; only two leave no doubt where the host begins.
+  if (!hasPrefix(rest, "//") || hasPrefix(rest, "///")) {
+    return "the scheme is not followed by exactly \"//\"";
+  }
+  rest.remove_prefix(2);
+  size_t end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, end);
+  if (end != std::string_view::npos && rest.find('@', end) != std::string_view::npos) {
+    return "a \"/\", \"?\" or \"#\" in the user name or password is not written as %2F, %3F "
+           "or %23";
+  }
+  if (size_t at = authority.find('@'); at != std::string_view::npos) {
+    std::string_view userinfo = authority.substr(0, at);
+    authority.remove_prefix(at + 1);
+    if (authority.find('@') != std::string_view::npos) {
+      return "an \"@\" in the user name or password is not written as %40";
+    }
+    size_t colon = userinfo.find(':');
+    if (auto fault = decodingFault(userinfo.substr(0, colon), "the user name", nullptr)) {
+      return fault;
+    }
+    if (colon != std::string_view::npos) {
+      if (auto fault = decodingFault(userinfo.substr(colon + 1), "the password", nullptr)) {
+        return fault;
+      }
+    }
+  }
+  std::string_view host = authority;
+  std::string_view port;
+  bool hasPort = false;
+  if (hasPrefix(authority, "[")) {
+    size_t close = authority.find(']');
+    if (close == std::string_view::npos) return "the IPv6 address has no \"]\"";
+    host = authority.substr(0, close + 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return "the IPv6 address is followed by more";
+    hasPort = !after.empty();
+    if (hasPort) port = after.substr(1);
+    // A zone, as RFC 6874 writes it ("%25" and the interface), as libcurl reads it.
+    std::string_view literal = host.substr(1, host.size() - 2);
+    if (size_t percent = literal.find('%'); percent != std::string_view::npos) {
+      std::string_view zone = literal.substr(percent + 1);
+      if (!hasPrefix(zone, "25") || zone.size() < 3 || zone.size() > 2 + 15) {
+        return "the IPv6 address's zone is not \"%25\" and an interface name";
+      }
+      for (char c : zone.substr(2)) {
+        if (!isSchemeByte(c) && c != '_' && c != '~') {
+          return "the IPv6 address's zone is not \"%25\" and an interface name";
+        }
+      }
+      literal = literal.substr(0, percent);
+    }
+    in6_addr a6;
+    if (inet_pton(AF_INET6, std::string(literal).c_str(), &a6) != 1) {
+      return "the host is not an IPv6 address";
+    }
+  } else {
+    size_t colon = authority.find(':');
+    host = authority.substr(0, colon);
+    hasPort = colon != std::string_view::npos;
+    if (hasPort) port = authority.substr(colon + 1);
+    if (host.empty()) return "no host";
+    std::string decoded;
+    if (auto fault = decodingFault(host, "the host", &decoded)) return fault;
+    for (char c : decoded) {
+      if (!isHostNameByte(c)) return "the host is not a host name or an address";
+    }
+  }
+  // A ":" with nothing after it is the scheme's default port, to libcurl too.
+  if (hasPort && !port.empty() && !smallNumber(port, 5, 65535).value_or(0)) {
+    return "the port is not a number from 1 to 65535";
+  }
+  return std::nullopt;
+}
+
+// The proxy URL of a system server: "" when it is off or names no host.
+Result<std::string> serverURL(const SystemProxyServer& server) {
+  if (!server.Enabled) return success(std::string());
   std::string_view host = trimBlanks(server.Host);
-  if (host.empty()) return "";
+  if (host.empty()) return success(std::string());
+  bool literal = false;
   std::string authority;
   if (std::optional<IP> ip = parseIP(host); ip && !ip->V4) {
     authority = host.front() == '[' ? std::string(host) : "[" + std::string(host) + "]";
+    literal = true;
   } else {
-    for (char c : host) {
-      if (!isProxyHostByte(c)) return "";
-    }
     authority = host;
   }
-  int port = server.Port >= 1 && server.Port <= 65535 ? server.Port : 80;
-  return "http://" + authority + ":" + std::to_string(port);
+  int port = server.Port == 0 ? 80 : server.Port;
+  std::string url = "http://" + authority + ":" + std::to_string(port);
+  if (!literal) {
+    for (char c : host) {
+      if (!isProxyHostByte(c)) {
+        return invalidProxy(url, "the server is not a host name or an address");
+      }
+    }
+  }
+  if (port < 1 || port > 65535) {
+    return invalidProxy(url, "the port is not a number from 1 to 65535");
+  }
+  return success(std::move(url));
 }
 
 }  // namespace
@@ -232,23 +393,24 @@ const ProxyEnv& proxyEnvFromProcess() {
   return env;
 }
 
-std::string proxyFor(const ProxyEnv& env, std::string_view scheme, std::string_view host,
-                     std::string_view port) {
+Result<std::string> proxyFor(const ProxyEnv& env, std::string_view scheme, std::string_view host,
+                             std::string_view port) {
+  const Result<std::string> direct = success(std::string());
   // Any variable set, even NO_PROXY alone, keeps the system's settings out.
   if (env.HTTPProxy.empty() && env.HTTPSProxy.empty() && env.NoProxy.empty()) {
-    if (!env.System || (scheme != "http" && scheme != "https")) return "";
-    if (isLoopbackHost(comparedHost(host))) return "";
+    if (!env.System || (scheme != "http" && scheme != "https")) return direct;
+    if (isLoopbackHost(comparedHost(host))) return direct;
     std::optional<SystemProxySettings> settings = env.System();
-    return settings ? systemProxyFor(*settings, scheme, host) : "";
+    return settings ? systemProxyFor(*settings, scheme, host) : direct;
   }
   std::string proxy = scheme == "https" ? env.HTTPSProxy : scheme == "http" ? env.HTTPProxy : "";
-  if (proxy.empty()) return "";
+  if (proxy.empty()) return direct;
 
   std::string lowerHost = asciiLower(host);
   if (!lowerHost.empty() && lowerHost.back() == '.') lowerHost.pop_back();
   std::optional<IP> hostIP = parseIP(lowerHost);
-  if (lowerHost == "localhost" || hasSuffix(lowerHost, ".localhost")) return "";
-  if (hostIP && isLoopback(*hostIP)) return "";
+  if (lowerHost == "localhost" || hasSuffix(lowerHost, ".localhost")) return direct;
+  if (hostIP && isLoopback(*hostIP)) return direct;
 
   std::string effectivePort(port);
   if (effectivePort.empty()) effectivePort = scheme == "https" ? "443" : "80";
@@ -259,29 +421,35 @@ std::string proxyFor(const ProxyEnv& env, std::string_view scheme, std::string_v
     std::string_view entry = trimBlanks(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     if (entry.empty()) continue;
-    if (entry == "*") return "";
-    if (entryMatches(entry, lowerHost, effectivePort, hostIP)) return "";
+    if (entry == "*") return direct;
+    if (entryMatches(entry, lowerHost, effectivePort, hostIP)) return direct;
   }
 
-  if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
-  return proxy;
+  // Without a scheme as libcurl finds one it would guess one from the host's
+  // name ("ftp." gives ftp); http:// is written out so that it never guesses.
+  if (schemeLength(proxy) == 0) proxy = "http://" + proxy;
+  if (std::optional<std::string> fault = proxyFault(proxy)) return invalidProxy(proxy, *fault);
+  return success(std::move(proxy));
 }
 
-std::string systemProxyFor(const SystemProxySettings& settings, std::string_view scheme,
-                           std::string_view host) {
-  std::string proxy = scheme == "https"  ? serverURL(settings.HTTPS)
-                      : scheme == "http" ? serverURL(settings.HTTP)
-                                         : "";
-  if (proxy.empty()) return "";
+Result<std::string> systemProxyFor(const SystemProxySettings& settings, std::string_view scheme,
+                                   std::string_view host) {
+  const Result<std::string> direct = success(std::string());
+  const SystemProxyServer* server = scheme == "https"  ? &settings.HTTPS
+                                    : scheme == "http" ? &settings.HTTP
+                                                       : nullptr;
+  if (!server || !server->Enabled) return direct;
   ComparedHost h = comparedHost(host);
-  if (h.Name.empty() || isLoopbackHost(h)) return "";
+  if (h.Name.empty() || isLoopbackHost(h)) return direct;
   if (settings.ExcludeSimpleHostnames && !h.Address && h.Name.find('.') == std::string::npos) {
-    return "";
+    return direct;
   }
   for (const std::string& exception : settings.Exceptions) {
     std::string entry = asciiLower(trimBlanks(exception));
     if (entry.empty()) continue;
-    if (exceptionMatches(entry, h)) return "";
+    if (exceptionMatches(entry, h)) return direct;
   }
-  return proxy;
+  // Judged only now: a server that cannot be used fails the requests it
+  // would carry, never those that go direct anyway.
+  return serverURL(*server);
 }

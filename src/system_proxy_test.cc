@@ -13,6 +13,11 @@
 
 namespace {
 
+// The proxy chosen, "" for none, or the error's text.
+std::string outcome(const Result<std::string>& r) {
+  return r.ok() ? r.value : r.error->message;
+}
+
 SystemProxySettings bothServers() {
   SystemProxySettings s;
   s.HTTP = {true, "web.example", 3128};
@@ -44,40 +49,90 @@ TEST(SystemProxy, TheSchemesServerAndItsURL) {
        "http://web.example:3128"},
       {"port absent", {true, "web.example", 0}, {}, "http", "http://web.example:80"},
       {"https port absent", {}, {true, "secure.example", 0}, "https", "http://secure.example:80"},
-      {"port out of range", {true, "web.example", 65536}, {}, "http", "http://web.example:80"},
-      {"negative port", {true, "web.example", -1}, {}, "http", "http://web.example:80"},
       {"highest port", {true, "web.example", 65535}, {}, "http", "http://web.example:65535"},
       {"host case kept", {true, "Web.Example", 8080}, {}, "http", "http://Web.Example:8080"},
       {"underscore", {true, "web_proxy.corp", 8080}, {}, "http", "http://web_proxy.corp:8080"},
       {"IPv4 host", {true, "10.0.0.1", 8080}, {}, "http", "http://10.0.0.1:8080"},
       {"IPv6 host", {true, "fd00::1", 8080}, {}, "http", "http://[fd00::1]:8080"},
       {"bracketed IPv6 host", {true, "[fd00::1]", 8080}, {}, "http", "http://[fd00::1]:8080"},
-      // A field holding more than a host names no proxy, rather than a URL
-      // that goes somewhere else or carries a password into error texts.
-      {"a scheme in the host", {true, "http://web.example", 8080}, {}, "http", ""},
-      {"a port in the host", {true, "web.example:3128", 8080}, {}, "http", ""},
-      {"user information", {true, "me:pw@web.example", 8080}, {}, "http", ""},
-      {"a path", {true, "web.example/x", 8080}, {}, "http", ""},
-      {"inner blank", {true, "web example", 8080}, {}, "http", ""},
-      {"non-ASCII",
-       {true,
-        "w\xc3\xa9"
-        "b.example",
-        8080},
-       {},
-       "http",
-       ""},
   };
   for (const auto& c : cases) {
     SystemProxySettings s;
     s.HTTP = c.http;
     s.HTTPS = c.https;
-    std::string got = systemProxyFor(s, c.scheme, "models.example");
+    std::string got = outcome(systemProxyFor(s, c.scheme, "models.example"));
     EXPECT_EQ(got, c.expected) << c.name;
     // The text an error may quote is already the one redactURL writes.
     if (!got.empty()) {
       EXPECT_EQ(redactURL(got), got) << c.name;
     }
+  }
+}
+
+// A server that libcurl could not use as it stands fails the requests it would
+// carry, rather than letting them go out directly or to some other host; its
+// error quotes the server as a URL, redacted. Requests that go direct anyway
+// never see it.
+TEST(SystemProxy, AServerThatCannotBeUsedFailsItsRequests) {
+  const std::string notAHost = ": the server is not a host name or an address";
+  const std::string badPort = ": the port is not a number from 1 to 65535";
+  struct Case {
+    const char* name;
+    SystemProxyServer server;
+    std::string expected;
+  } cases[] = {
+      {"a scheme in the host",
+       {true, "http://web.example", 8080},
+       "invalid proxy \"http://http://web.example:8080\"" + notAHost},
+      {"a port in the host",
+       {true, "web.example:3128", 8080},
+       "invalid proxy \"http://web.example:3128:8080\"" + notAHost},
+      {"user information",
+       {true, "me:pw@web.example", 8080},
+       "invalid proxy \"http://me:REDACTED@web.example:8080\"" + notAHost},
+      {"a password holding a slash",
+       {true, "me:p/w@web.example", 8080},
+       "invalid proxy \"http://me:REDACTED@web.example:8080\"" + notAHost},
+      {"a path",
+       {true, "web.example/x", 8080},
+       "invalid proxy \"http://web.example/x:8080\"" + notAHost},
+      {"inner blank", {true, "web example", 8080}, "invalid proxy \"REDACTED\"" + notAHost},
+      {"a control character",
+       {true, "web\n.example", 8080},
+       "invalid proxy \"REDACTED\"" + notAHost},
+      {"non-ASCII",
+       {true,
+        "w\xc3\xa9"
+        "b.example",
+        8080},
+       "invalid proxy \"http://w\xc3\xa9"
+       "b.example:8080\"" +
+           notAHost},
+      {"port out of range",
+       {true, "web.example", 65536},
+       "invalid proxy \"http://web.example:65536\"" + badPort},
+      {"negative port", {true, "web.example", -1}, "invalid proxy \"REDACTED\"" + badPort},
+      {"an IPv6 literal, port out of range",
+       {true, "fd00::1", 70000},
+       "invalid proxy \"http://[fd00::1]:70000\"" + badPort},
+  };
+  for (const auto& c : cases) {
+    SystemProxySettings s;
+    s.HTTP = c.server;
+    s.HTTPS = c.server;
+    s.Exceptions = {"*.direct.example"};
+    s.ExcludeSimpleHostnames = true;
+    EXPECT_EQ(outcome(systemProxyFor(s, "http", "models.example")), c.expected) << c.name;
+    EXPECT_EQ(outcome(systemProxyFor(s, "https", "models.example")), c.expected) << c.name;
+    for (const char* direct : {"a.direct.example", "localhost", "127.0.0.1", "intranet"}) {
+      EXPECT_EQ(outcome(systemProxyFor(s, "http", direct)), "") << c.name << " " << direct;
+    }
+    // Through the environment's rules too, when no variable is set.
+    ProxyEnv env;
+    static SystemProxySettings current;
+    current = s;
+    env.System = [] { return std::optional<SystemProxySettings>(current); };
+    EXPECT_EQ(outcome(proxyFor(env, "http", "models.example", "")), c.expected) << c.name;
   }
 }
 
@@ -176,9 +231,10 @@ TEST(SystemProxy, HostsThatGoDirect) {
   SystemProxySettings s = bothServers();
   s.Exceptions = exceptions;
   for (const auto& c : cases) {
-    EXPECT_EQ(systemProxyFor(s, "http", c.host), c.direct ? "" : "http://web.example:3128")
+    EXPECT_EQ(outcome(systemProxyFor(s, "http", c.host)), c.direct ? "" : "http://web.example:3128")
         << c.host;
-    EXPECT_EQ(systemProxyFor(s, "https", c.host), c.direct ? "" : "http://secure.example:3129")
+    EXPECT_EQ(outcome(systemProxyFor(s, "https", c.host)),
+              c.direct ? "" : "http://secure.example:3129")
         << c.host;
   }
 }
@@ -208,7 +264,7 @@ TEST(SystemProxy, SimpleHostNamesAndEverything) {
     SystemProxySettings s = bothServers();
     s.Exceptions = c.exceptions;
     s.ExcludeSimpleHostnames = c.excludeSimple;
-    EXPECT_EQ(systemProxyFor(s, "http", c.host), c.direct ? "" : "http://web.example:3128")
+    EXPECT_EQ(outcome(systemProxyFor(s, "http", c.host)), c.direct ? "" : "http://web.example:3128")
         << c.name;
   }
 }
