@@ -39,7 +39,8 @@ const ProxyEnv& proxyEnvFromProcess();
 // The proxy URL for a request (scheme "http" or "https", host as in the URL:
 // a name, an IPv4 literal or a bracketed IPv6 literal, and the port, "" for the
 // scheme's default), or "" for a direct connection. A proxy without a scheme
-// reads as http://. With none of the variables set, systemProxyFor of what
+// (as libcurl finds one: letters, digits, "+", "-" and "." before ":/") reads
+// as http://. With none of the variables set, systemProxyFor of what
 // env.System reads.
 //
 // The proxy chosen must be one libcurl reads as written: a scheme of http,
