@@ -1,7 +1,8 @@
 // The system's trusted certificates as a download hands them to libcurl: a
 // folder of subject-hash links, through which OpenSSL reads only the
 // certificates a chain needs, and the bundle of them all, tried once more when
-// the folder fails a verification. Never widens or narrows the trust itself.
+// a handshake through the folder fails; and which of them may be read without
+// anything holding the program. Never widens or narrows the trust itself.
 #pragma once
 
 #include <string>
@@ -25,3 +26,15 @@ bool isHashLinkName(std::string_view name);
 
 // Whether dir holds at least one entry named like a subject-hash link.
 bool hasHashLinks(const std::string& dir);
+
+// Whether OpenSSL can go through dir without being held: dir can be listed,
+// and every entry named like a subject-hash link is, through its links, a
+// regular file, or is nothing stat() reaches, which OpenSSL's own stat() passes
+// over unopened. OpenSSL opens and reads such an entry by name whenever a chain
+// asks for its subject, so a FIFO there would block it and a device might never
+// end, beyond every limit of the download. Nothing is opened to find out.
+bool hashLinksAreRegularFiles(const std::string& dir);
+
+// Whether OpenSSL can read the bundle at path without being held: a regular
+// file, through its links, or nothing stat() reaches (which fails at once).
+bool readsWithoutBlocking(const std::string& path);

@@ -83,17 +83,28 @@ CURLcode configure(EasyHandle& handle, Transfer& t, const RequestSetup& setup, C
   must(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t));
   // Through the folder, OpenSSL reads only the certificates a chain names; with
   // the bundle it parses every certificate in it for each connection. A libcurl
-  // whose TLS has no folders keeps the bundle.
-  t.throughDir =
-      setup.UseDir && curl_easy_setopt(curl, CURLOPT_CAPATH, setup.Trust.dir.c_str()) == CURLE_OK;
+  // whose TLS has no folders keeps the bundle. OpenSSL opens both by name and
+  // reads them to their end, so a folder with anything but regular files at
+  // its hash names is passed over for the bundle, and a bundle that is no
+  // regular file is never handed over: the hop fails at once instead.
+  t.throughDir = setup.UseDir && hashLinksAreRegularFiles(setup.Trust.dir) &&
+                 curl_easy_setopt(curl, CURLOPT_CAPATH, setup.Trust.dir.c_str()) == CURLE_OK;
   if (t.throughDir) {
     must(curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr)));
     if (curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, setup.Trust.dir.c_str()) == CURLE_OK) {
       must(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr)));
     }
-  } else if (!setup.Trust.bundle.empty()) {
-    must(curl_easy_setopt(curl, CURLOPT_CAINFO, setup.Trust.bundle.c_str()));
-    curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, setup.Trust.bundle.c_str());
+  } else if (!setup.Trust.dir.empty() || !setup.Trust.bundle.empty()) {
+    if (!setup.Trust.bundle.empty()) {
+      if (!readsWithoutBlocking(setup.Trust.bundle)) must(CURLE_SSL_CACERT_BADFILE);
+      must(curl_easy_setopt(curl, CURLOPT_CAINFO, setup.Trust.bundle.c_str()));
+      curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, setup.Trust.bundle.c_str());
+    }
+    // The bundle alone: libcurl's built-in folder, where it has one, would be
+    // searched besides it, and that is the system's folder, which this hop
+    // passes over.
+    curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr));
   }
   // HTTP and HTTPS only: by name where the headers know the option, else (older
   // headers, or a library older than its headers) as the older bit mask.

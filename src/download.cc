@@ -60,12 +60,21 @@ Result<RequestSetup> setupFor(const URL& current, const std::optional<URL>& prev
   return success(std::move(setup));
 }
 
-// Whether a hop is tried once more with the bundle: only when its certificate,
-// or its proxy's, failed verification through the folder, which happens before
-// any response. Nothing else is ever tried again.
+// Whether a hop is tried once more with the bundle: when its TLS handshake, or
+// its proxy's, failed while the folder was in use, which is before any request
+// goes out. The folder is read while the handshake verifies a certificate,
+// and an entry that fails to load there fails it with whatever part of OpenSSL
+// refused the entry (PEM, ASN.1, X.509, a system call), which libcurl gives as
+// a handshake error, not as a failed verification; so every handshake failure
+// counts, at the cost of one more handshake for a hop that fails anyway. A
+// failure after the handshake, where the request may have gone out and the
+// folder plays no part, and the program's own limits, are never tried again;
+// nor is anything else.
 bool retryWithBundle(CURLcode rc, const Transfer& t) {
-  bool verification = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE;
-  return verification && t.throughDir && t.status.Code == 0 && !t.headersDone && !t.file.valid();
+  bool handshake = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
+                   rc == CURLE_SSL_CONNECT_ERROR;
+  return handshake && t.throughDir && t.stop == Transfer::Stop::None && t.status.Code == 0 &&
+         !t.headersDone && !t.file.valid();
 }
 
 // The end of a request whose body went to the file: the file is closed

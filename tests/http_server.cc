@@ -114,7 +114,7 @@ TestPki writeTestPki(const std::string& dir) {
   return files;
 }
 
-void addToHashedDir(const std::string& dir, const std::string& caFile) {
+std::string hashLinkName(const std::string& caFile) {
   FILE* f = fopen(caFile.c_str(), "r");
   if (!f) throw std::runtime_error("cannot read " + caFile);
   X509* ca = PEM_read_X509(f, nullptr, nullptr, nullptr);
@@ -123,6 +123,11 @@ void addToHashedDir(const std::string& dir, const std::string& caFile) {
   char name[32];
   snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
   X509_free(ca);
+  return name;
+}
+
+void addToHashedDir(const std::string& dir, const std::string& caFile) {
+  const std::string name = hashLinkName(caFile);
   if (symlink(caFile.c_str(), (dir + "/" + name).c_str()) != 0) {
     throw std::runtime_error("cannot link " + caFile + " into " + dir);
   }

@@ -111,6 +111,10 @@ struct TestPki {
 };
 TestPki writeTestPki(const std::string& dir);
 
+// The name OpenSSL looks the CA certificate in caFile up by in a CA folder:
+// the hash of its subject and ".0" ("1a2b3c4d.0").
+std::string hashLinkName(const std::string& caFile);
+
 // Adds the CA certificate in caFile to dir as OpenSSL's CA folders hold them: a
 // link named by the hash of its subject ("1a2b3c4d.0") to the file.
 void addToHashedDir(const std::string& dir, const std::string& caFile);

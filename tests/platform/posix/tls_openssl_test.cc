@@ -2,9 +2,14 @@
 // system's, and which a libcurl on another TLS library (macOS) does not do:
 // verifying through a CA folder of subject-hash links first, with one more try
 // against the bundle when the folder fails a hop; and OpenSSL's configuration,
-// read only when a link first needs TLS, still governing it. Built for the
-// posix platform.
+// read only when a link first needs TLS, still governing it; and none of the
+// files they read holding the program. Built for the posix platform.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +176,134 @@ TEST(DownloadTls, OnlyTheTestBuildTakesTheTrustVariables) {
       EXPECT_FALSE(stored) << "the product trusted the test CA";
       ASSERT_EQ(log.size(), 2u);
       EXPECT_NE(log[1].find("SSL certificate problem"), std::string::npos) << log[1];
+    }
+  }
+}
+
+// Whatever stands at the CA's subject-hash name, a hop whose trust fails to
+// load through the folder gets its one more try with the bundle: a file that is
+// no certificate, a certificate that does not parse, and a device, which the
+// folder check passes over for the bundle from the start. A bundle that does
+// not vouch either fails as the bundle alone would, after that one more try.
+TEST(DownloadTls, AFolderEntryThatFailsToLoadLeavesItToTheBundle) {
+  TempDir pkiDir;
+  const std::string otherCA = writeTestPki(pkiDir.path).caFile;
+  enum class Entry { Garbage, BrokenCertificate, DevZero };
+  struct Case {
+    const char* name;
+    Entry entry;
+    bool viaProxy;
+    bool bundleHasCA;
+    bool stored;
+    int connections;
+  } cases[] = {
+      {"garbage", Entry::Garbage, false, true, true, 2},
+      {"a broken certificate", Entry::BrokenCertificate, false, true, true, 2},
+      {"/dev/zero", Entry::DevZero, false, true, true, 1},
+      {"proxy: garbage", Entry::Garbage, true, true, true, 2},
+      {"proxy: /dev/zero", Entry::DevZero, true, true, true, 1},
+      {"garbage, and a bundle without the CA", Entry::Garbage, false, false, false, 2},
+  };
+  for (const auto& c : cases) {
+    TestHttpServer server(TestHttpServer::Options{.tls = true});
+    server.route("/m", ok("secure"));
+    TempDir folder;
+    const std::string atHash = folder / hashLinkName(server.caFile());
+    switch (c.entry) {
+      case Entry::Garbage:
+        writeFile(atHash, "not a certificate\n");
+        break;
+      case Entry::BrokenCertificate:
+        writeFile(atHash, "-----BEGIN CERTIFICATE-----\nMIIBAAAA\n-----END CERTIFICATE-----\n");
+        break;
+      case Entry::DevZero:
+        ASSERT_EQ(symlink("/dev/zero", atHash.c_str()), 0);
+        break;
+    }
+    ProxyEnv env;
+    env.HTTPProxy = "https://127.0.0.1:" + std::to_string(server.port());
+    DownloadOptions options;
+    options.CADir = folder.path;
+    options.CABundle = c.bundleHasCA ? server.caFile() : otherCA;
+    if (c.viaProxy) options.Proxy = &env;
+    std::string url = c.viaProxy ? "http://0.0.0.0:9/m" : server.url("/m");
+    Fetch f;
+    std::string got = errorText(f.run(url, options));
+    EXPECT_EQ(server.connections(), c.connections) << c.name;
+    if (c.stored) {
+      EXPECT_EQ(got, "ok") << c.name;
+      EXPECT_EQ(readFile(f.target), "secure") << c.name;
+    } else {
+      DownloadOptions bundleAlone;
+      bundleAlone.CABundle = otherCA;
+      Fetch g;
+      EXPECT_EQ(got, errorText(g.run(url, bundleAlone))) << c.name;
+      EXPECT_FALSE(present(f.target)) << c.name;
+    }
+  }
+}
+
+// Nothing the trust's set-up reads may hold the program: a FIFO at the CA's
+// subject-hash name, OPENSSL_CONF naming a FIFO (on a plain link too, which a
+// libcurl that reads the configuration when it starts would read it for) and a
+// FIFO for the bundle. Each run ends well within its deadline: stored through
+// the bundle, or, with no bundle to read, failed.
+TEST(DownloadTls, NoFifoInTheTrustHoldsTheProgram) {
+  TestHttpServer tls(TestHttpServer::Options{.tls = true});
+  TestHttpServer plain;
+  tls.route("/m.stl", ok("solid m\nendsolid m\n"));
+  plain.route("/m.stl", ok("solid m\nendsolid m\n"));
+  struct Case {
+    const char* name;
+    bool fifoAtHash;
+    bool fifoConfig;
+    bool fifoBundle;
+    bool viaTls;
+    const char* failure;  // "": stored, else a part of the logged error
+  } cases[] = {
+      {"a FIFO at the hash name", true, false, false, true, ""},
+      {"the bundle is a FIFO", false, false, true, true, "SSL CA cert"},
+  };
+  for (const auto& c : cases) {
+    TempDir home, work;
+    mkdirAll(home / "bin", 0755);
+    makeExecutable(home / "bin/open", "#!/bin/sh\nexit 0\n");
+    mkdirAll(work / "cas", 0755);
+    std::optional<TestFifo> atHash, config, bundle;
+    if (c.fifoAtHash) {
+      atHash.emplace(work / ("cas/" + hashLinkName(tls.caFile())), false);
+    } else if (!c.fifoBundle) {
+      addToHashedDir(work / "cas", tls.caFile());
+    }
+    if (c.fifoConfig) config.emplace(work / "openssl.cnf", false);
+    if (c.fifoBundle) bundle.emplace(work / "bundle.pem", false);
+    RunOptions options;
+    options.exe = CORVALITH_BRIDGE_TESTHOOKS_EXE;
+    options.deadlineMs = 20000;
+    options.env = {{"HOME", home.path},
+                   {"PATH", home / "bin"},
+                   {"CORVALITH_TEST_CA_DIR", work / "cas"},
+                   {"CORVALITH_TEST_CA_FILE", c.fifoBundle ? bundle->path : tls.caFile()}};
+    if (config) options.env["OPENSSL_CONF"] = config->path;
+    const std::string url = c.viaTls ? tls.url("/m.stl") : plain.url("/m.stl");
+    RunResult r = runBridge({"corvalith://open?filename=m.stl&url=" + percentEncode(url)}, options);
+    if (r.timedOut) {
+      ADD_FAILURE() << c.name << ": still running at the deadline";
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    std::vector<std::string> log = logMessages(defaultLogPath(home.path));
+    if (log.size() != 2u) {
+      ADD_FAILURE() << c.name << ": " << log.size() << " log lines";
+      continue;
+    }
+    const std::string stored = home / "Library/Caches/corvalith-bridge/m.stl";
+    if (std::string(c.failure).empty()) {
+      EXPECT_EQ(log[1], "saved " + stored) << c.name;
+      EXPECT_EQ(readFile(stored), "solid m\nendsolid m\n") << c.name;
+    } else {
+      EXPECT_NE(log[1].find(c.failure), std::string::npos) << c.name << ": " << log[1];
+      EXPECT_FALSE(present(stored)) << c.name;
     }
   }
 }
