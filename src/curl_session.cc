@@ -4,6 +4,7 @@
 #include "curl_session.h"
 
 #include "text.h"
+#include "tls_config.h"
 #include "transfer.h"
 
 namespace {
@@ -25,7 +26,10 @@ const std::string& userAgent() {
 }  // namespace
 
 ConnectionPool::ConnectionPool() {
-  static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static const CURLcode init = [] {
+    beforeLibcurlStarts();
+    return curl_global_init(CURL_GLOBAL_DEFAULT);
+  }();
   if (init != CURLE_OK) return;
   share = curl_share_init();
   if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);

@@ -4,7 +4,14 @@
 // error texts, its tables of algorithms) and its configuration (openssl.cnf, or
 // the file in OPENSSL_CONF, with MinProtocol and the like). One definition per
 // libcurl build; it never fails: a missing or broken file leaves OpenSSL's
-// defaults, as when libcurl reads it itself.
+// defaults, as when libcurl reads it itself. So does a configuration file that
+// is not a regular file (a FIFO would block its reading beyond every limit, a
+// device might never end): it is never read, and OPENSSL_CONF itself stays as
+// it is for the programs the program starts.
 #pragma once
+
+// Called once, before libcurl starts: a libcurl that reads OpenSSL's
+// configuration itself does so then.
+void beforeLibcurlStarts();
 
 void startTlsOnce();

@@ -1,5 +1,7 @@
-// With a libcurl that starts OpenSSL and reads its configuration when it starts
-// (the system's libcurl), or one without OpenSSL, there is nothing left to do.
+// With a libcurl on a TLS library other than OpenSSL (macOS's), there is
+// nothing to do: OpenSSL's configuration plays no part.
 #include "tls_config.h"
+
+void beforeLibcurlStarts() {}
 
 void startTlsOnce() {}

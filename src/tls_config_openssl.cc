@@ -10,14 +10,17 @@
 //
 // The configuration is read here too, the way OpenSSL's own start-up would:
 // the ssl_conf module's system_default section then applies to every TLS
-// context made afterwards.
+// context made afterwards. The file is checked first, and OpenSSL is started
+// without reading any, so that a file that could block is read by no one.
 #include <openssl/conf.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
 #include <cstdint>
 
+#include "ca_trust.h"
 #include "tls_config.h"
 
 namespace {
@@ -33,19 +36,31 @@ extern "C" int corvalith_openssl_init_ssl(uint64_t options, const OPENSSL_INIT_S
   return 1;
 }
 
+// This libcurl leaves the configuration to startTlsOnce.
+void beforeLibcurlStarts() {}
+
 void startTlsOnce() {
   static const bool done = [] {
     // Less OpenSSL's built-in engines, a twentieth of an https link's work:
     // the program never names one, and OpenSSL loads them itself whenever an
     // engine is asked for by name (ENGINE_by_id, which both libcurl's engine
     // option and an engines section of the configuration go through). Loaded
-    // but not named, an engine takes the place of no algorithm.
-    OPENSSL_init_ssl(deferredOptions.load() & ~uint64_t{OPENSSL_INIT_ENGINE_ALL_BUILTIN}, nullptr);
+    // but not named, an engine takes the place of no algorithm. Never with the
+    // configuration, nor later through OpenSSL's own calls: it is read below.
+    uint64_t options = deferredOptions.load();
+    options &= ~uint64_t{OPENSSL_INIT_ENGINE_ALL_BUILTIN | OPENSSL_INIT_LOAD_CONFIG};
+    OPENSSL_init_ssl(options | OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     started.store(true);
-    OPENSSL_load_builtin_modules();
-    CONF_modules_load_file(nullptr, nullptr,
-                           CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE |
-                               CONF_MFLAGS_IGNORE_RETURN_CODES);
+    // The file OpenSSL's own start-up would read: OPENSSL_CONF's, else the
+    // one in OpenSSL's folder.
+    char* file = CONF_get1_default_config_file();
+    if (file && readsWithoutBlocking(file)) {
+      OPENSSL_load_builtin_modules();
+      CONF_modules_load_file(file, nullptr,
+                             CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE |
+                                 CONF_MFLAGS_IGNORE_RETURN_CODES);
+    }
+    OPENSSL_free(file);
     // A file that does not parse leaves errors behind, which must never show
     // up in the message of a later, unrelated failure.
     ERR_clear_error();

@@ -262,6 +262,8 @@ TEST(DownloadTls, NoFifoInTheTrustHoldsTheProgram) {
     const char* failure;  // "": stored, else a part of the logged error
   } cases[] = {
       {"a FIFO at the hash name", true, false, false, true, ""},
+      {"OPENSSL_CONF names a FIFO", false, true, false, true, ""},
+      {"OPENSSL_CONF names a FIFO, plain link", false, true, false, false, ""},
       {"the bundle is a FIFO", false, false, true, true, "SSL CA cert"},
   };
   for (const auto& c : cases) {
