@@ -52,9 +52,9 @@ void startTlsOnce() {
     OPENSSL_init_ssl(options | OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     started.store(true);
     // The file OpenSSL's own start-up would read: OPENSSL_CONF's, else the
-    // one in OpenSSL's folder.
+    // one in OpenSSL's folder; an empty OPENSSL_CONF, there too, names none.
     char* file = CONF_get1_default_config_file();
-    if (file && readsWithoutBlocking(file)) {
+    if (file && *file && readsWithoutBlocking(file)) {
       OPENSSL_load_builtin_modules();
       CONF_modules_load_file(file, nullptr,
                              CONF_MFLAGS_DEFAULT_SECTION | CONF_MFLAGS_IGNORE_MISSING_FILE |
