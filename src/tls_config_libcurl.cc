@@ -1,5 +1,7 @@
-// With a libcurl on a TLS library other than OpenSSL (macOS's), there is
-// nothing to do: OpenSSL's configuration plays no part.
+// With macOS's libcurl, whose TLS is not OpenSSL, OpenSSL's configuration
+// plays no part, and there is nothing to do. A build off macOS without
+// OpenSSL's headers uses this too: its libcurl, if it is on OpenSSL, reads the
+// configuration unchecked when it starts.
 #include "tls_config.h"
 
 void beforeLibcurlStarts() {}
