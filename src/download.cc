@@ -8,6 +8,7 @@
 
 #include "ca_trust.h"
 #include "curl_session.h"
+#include "host_name.h"
 #include "redact.h"
 #include "redirects.h"
 #include "text.h"
@@ -43,17 +44,20 @@ CATrust trustFor(const DownloadOptions& options) {
   return CATrust{options.CADir, options.CABundle};
 }
 
-Result<RequestSetup> setupFor(const URL& current, const std::optional<URL>& previous,
+// sent and previous are the requests as they go out, their hosts in ASCII
+// form: libcurl, the proxy choice (NO_PROXY included) and the Referer see
+// only that form.
+Result<RequestSetup> setupFor(const URL& sent, const std::optional<URL>& previous,
                               Millis remaining, const ProxyEnv& proxyEnv) {
   RequestSetup setup;
   // Handed to libcurl in the standard form (never the raw text) and with the
   // real user information; only the redacted form is ever quoted.
-  setup.URL = urlStringWithSecrets(current);
-  if (previous) setup.Referer = refererFor(*previous, current);
-  auto [host, port] = splitHostPort(current.Host, HostPortForm::Authority);
+  setup.URL = urlStringWithSecrets(sent);
+  if (previous) setup.Referer = refererFor(*previous, sent);
+  auto [host, port] = splitHostPort(sent.Host, HostPortForm::Authority);
   if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
   // A proxy that cannot be used ends the request: it never goes out directly.
-  Result<std::string> proxy = proxyFor(proxyEnv, current.Scheme, host, port);
+  Result<std::string> proxy = proxyFor(proxyEnv, sent.Scheme, host, port);
   if (!proxy.ok()) return *proxy.error;
   setup.Proxy = std::move(proxy.value);
   setup.Remaining = remaining;
@@ -116,6 +120,9 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
   std::optional<CATrust> trust;
   bool bundleOnly = false;  // this hop already failed through the folder
 
+  // current is the URL as the link or a Location gave it, which every error
+  // quotes and every Location resolves against; previous is the last request
+  // as it went out.
   URL current = first;
   std::optional<URL> previous;
   ConnectionPool pool;
@@ -124,11 +131,13 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     if (std::optional<std::string> refused = refusal(current, remaining)) {
       return clientError(current, "", *refused);
     }
+    std::optional<URL> sent = withASCIIHost(current);
+    if (!sent) return clientError(current, "", "invalid host name");
     EasyHandle handle;
     if (!pool.share || !handle.curl) {
       return clientError(current, "", curl_easy_strerror(CURLE_FAILED_INIT));
     }
-    Result<RequestSetup> prepared = setupFor(current, previous, remaining, proxyEnv);
+    Result<RequestSetup> prepared = setupFor(*sent, previous, remaining, proxyEnv);
     if (!prepared.ok()) return clientError(current, "", prepared.error->message);
     RequestSetup& setup = prepared.value;
     const bool tlsProxy =
@@ -185,7 +194,7 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     if (rc != CURLE_OK && !t.redirectBodyCut) return clientError(current, setup.Proxy, reason);
     std::optional<URL> next = redirectTarget(current, t.location);
     if (!next) return clientError(current, setup.Proxy, "failed to parse Location header");
-    previous = std::move(current);
+    previous = std::move(*sent);
     current = std::move(*next);
     bundleOnly = false;
   }

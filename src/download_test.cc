@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -761,6 +762,141 @@ TEST(DownloadProxy, AProxyPasswordNeverShows) {
     EXPECT_TRUE(hasPrefix(err, "download: Get \"http://0.0.0.0:9/m?token=REDACTED\": ")) << err;
     EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
   }
+}
+
+// A host in another script goes out in its ASCII form: the first URL, the
+// target of a redirect to such a host and a Location resolved against one,
+// each to the proxy that libcurl is handed for that form.
+TEST(DownloadHostName, OtherScriptsGoOutInTheirASCIIFormThroughAProxy) {
+  TestHttpServer proxy;
+  TestHttpServer origin;
+  proxy.route("/p.stl", ok("via proxy"));
+  proxy.route("/old.stl", redirectTo(302, "/p.stl"));
+  proxy.route("xn--exampl-gva.test:443", {.status = "403 Tunnels Closed"});
+  origin.route("/go", redirectTo(302,
+                                 "http://b\xc3\xbc"
+                                 "cher.test/p.stl"));
+  ProxyEnv env;
+  env.HTTPProxy = "127.0.0.1:" + std::to_string(proxy.port());
+  env.HTTPSProxy = env.HTTPProxy;
+  DownloadOptions options;
+  options.Proxy = &env;
+  struct Case {
+    std::string name, url;
+    std::vector<std::string> lines;  // the request lines the proxy records
+    std::string host, referer;       // the last request's Host and Referer
+  } cases[] = {
+      {"first URL",
+       "http://exampl%C3%A9.test/p.stl",
+       {"GET http://xn--exampl-gva.test/p.stl HTTP/1.1"},
+       "xn--exampl-gva.test",
+       ""},
+      {"redirect from a server reached directly",
+       origin.url("/go"),
+       {"GET http://xn--bcher-kva.test/p.stl HTTP/1.1"},
+       "xn--bcher-kva.test",
+       origin.url("/")},
+      {"relative Location",
+       "http://exampl%C3%A9.test/old.stl",
+       {"GET http://xn--exampl-gva.test/old.stl HTTP/1.1",
+        "GET http://xn--exampl-gva.test/p.stl HTTP/1.1"},
+       "xn--exampl-gva.test",
+       "http://xn--exampl-gva.test/old.stl"},
+  };
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(c.url, options)), "ok") << c.name;
+    EXPECT_EQ(readFile(f.target), "via proxy") << c.name;
+    std::vector<RecordedRequest> got = proxy.requests();
+    ASSERT_EQ(got.size(), seen + c.lines.size()) << c.name;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const RecordedRequest& r = got[seen + i];
+      EXPECT_EQ(r.method + " " + r.target + " " + r.version, c.lines[i]) << c.name;
+    }
+    EXPECT_EQ(got.back().header("Host"), c.host) << c.name;
+    EXPECT_EQ(got.back().header("Referer"), c.referer) << c.name;
+    seen = got.size();
+  }
+
+  // https asks the proxy for a tunnel to the same form; errors quote the link's.
+  Fetch f;
+  std::string err = errorText(f.run("https://exampl%C3%A9.test/p.stl", options));
+  EXPECT_TRUE(hasPrefix(err, "download: Get \"https://exampl%C3%A9.test/p.stl\": ")) << err;
+  std::vector<RecordedRequest> got = proxy.requests();
+  ASSERT_EQ(got.size(), seen + 1);
+  EXPECT_EQ(got.back().method + " " + got.back().target, "CONNECT xn--exampl-gva.test:443");
+}
+
+// NO_PROXY is matched on the ASCII form: 0.0.0.0 in fullwidth digits and full
+// stops is 0.0.0.0 to it, which reaches this machine when it goes directly (a
+// name would need a lookup beyond this machine to be reached directly).
+TEST(DownloadHostName, NoProxyReadsTheASCIIForm) {
+  TestHttpServer proxy;
+  TestHttpServer origin;
+  proxy.route("/p.stl", ok("via proxy"));
+  origin.route("/p.stl", ok("direct"));
+  const std::string zero = "%EF%BC%90";  // U+FF10
+  const std::string stop = "%EF%BC%8E";  // U+FF0E
+  const std::string url = "http://" + zero + stop + zero + stop + zero + stop + zero + ":" +
+                          std::to_string(origin.port()) + "/p.stl";
+  struct Case {
+    std::string noProxy, stored;
+  } cases[] = {
+      {"", "via proxy"},
+      {"0.0.0.0", "direct"},
+      {"0.0.0.0/8", "direct"},
+      {"xn--exampl-gva.test", "via proxy"},
+  };
+  for (const auto& c : cases) {
+    ProxyEnv env;
+    env.HTTPProxy = "127.0.0.1:" + std::to_string(proxy.port());
+    env.NoProxy = c.noProxy;
+    DownloadOptions options;
+    options.Proxy = &env;
+    Fetch f;
+    ASSERT_EQ(errorText(f.run(url, options)), "ok") << c.noProxy;
+    EXPECT_EQ(readFile(f.target), c.stored) << c.noProxy;
+  }
+  ASSERT_EQ(proxy.requests().size(), 2u);
+  EXPECT_EQ(proxy.requests()[0].target,
+            "http://0.0.0.0:" + std::to_string(origin.port()) + "/p.stl");
+  ASSERT_EQ(origin.requests().size(), 2u);
+  EXPECT_EQ(origin.requests()[0].header("Host"), "0.0.0.0:" + std::to_string(origin.port()));
+}
+
+// A host with a label that cannot be converted is never requested, as the
+// first URL or as a redirect's target; the error quotes it as the link or
+// the Location wrote it, redacted.
+TEST(DownloadHostName, AnUnconvertibleHostIsNeverRequested) {
+  TestHttpServer proxy;
+  TestHttpServer origin;
+  proxy.route("/p.stl", ok("via proxy"));
+  origin.route("/go", redirectTo(302, "http://exampl%FF.test/p.stl?token=t2"));
+  ProxyEnv env;
+  env.HTTPProxy = "127.0.0.1:" + std::to_string(proxy.port());
+  DownloadOptions options;
+  options.Proxy = &env;
+  struct Case {
+    std::string url, error;
+  } cases[] = {
+      {"http://u:pw@exampl%FF.test/p.stl?token=t1",
+       "download: Get \"http://u:REDACTED@exampl%FF.test/p.stl?token=REDACTED\": invalid host "
+       "name"},
+      {"http://xn--zz.b%C3%BCcher.test/p.stl",
+       "download: Get \"http://xn--zz.b%C3%BCcher.test/p.stl\": invalid host name"},
+      {"http://%CC%81abc.test/p.stl",
+       "download: Get \"http://%CC%81abc.test/p.stl\": invalid host name"},
+      {origin.url("/go"),
+       "download: Get \"http://exampl%FF.test/p.stl?token=REDACTED\": invalid host name"},
+  };
+  for (const auto& c : cases) {
+    Fetch f;
+    EXPECT_EQ(errorText(f.run(c.url, options)), c.error) << c.url;
+    EXPECT_FALSE(present(f.target)) << c.url;
+  }
+  EXPECT_TRUE(proxy.requests().empty());
+  EXPECT_EQ(origin.requests().size(), 1u);
 }
 
 // A connection outlives no download: bytes a server sends on it after its
