@@ -80,8 +80,13 @@ TEST(HostName, LabelsThatCannotBeConvertedAreRefused) {
       "ab\u200cc.test",                        // a zero width non-joiner without its context
       "\u00fc\u200d.test",                     // a zero width joiner without a virama
       "a\u200ex.\u00fc",                       // a bidi control
+      "a\u2063b.\u00fc",                       // a default ignorable that UTS #46 disallows
+      "a\u0085b.\u00fc",                       // a control
+      "a\ue000b.\u00fc",                       // private use
+      "a\u2028b.\u00fc",                       // a line separator
       "\u00fc!.test",                          // ASCII that no host name holds
       "\u3000\u00fc.test",                     // a space, once mapped
+      "a\u1680b.\u00fc",                       // a space that mapping keeps
       "x\u2488y.\u00fc",                       // a full stop, once mapped
       "\u00fc\ufffd.test",                     // the replacement character
       "a\u0645\u062b\u0627\u0644.test",        // a left-to-right label with a right-to-left letter
