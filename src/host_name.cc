@@ -8,14 +8,14 @@
 
 #include "text.h"
 
-// The conversion is the program's own, on utf8proc, rather than libidn2's:
-// libidn2 is LGPL-3.0+ or GPL-2.0+, and linked statically into this
-// MIT-licensed program it would put every binary under its terms; macOS
-// has no libidn2 to link, and its own libcurl converts no host at all.
-// utf8proc (MIT) is linked already for the case mapping. Doing it here also spares
-// the static libcurl's own path: it reads the name in the locale's
-// character set, and this program never calls setlocale, so under the C
-// locale libidn2 refuses every byte above 0x7F.
+// The conversion is the program's own, on utf8proc (MIT, linked already for
+// the case mapping), rather than libidn2's: libidn2 is LGPL-3.0+ or GPL-2.0+,
+// terms that the statically linked binaries of an MIT-licensed program
+// should not hang on, and macOS has no libidn2 while its own libcurl converts
+// no host. The static libcurl still holds libidn2 but is never handed a name
+// that is not ASCII; its path failed anyway, as it reads the name in the
+// locale's character set and this program never calls setlocale, so under
+// the C locale libidn2 refused every byte above 0x7F.
 
 namespace {
 
