@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "env.h"
+#include "host_name.h"
 #include "redact.h"
 #include "system_proxy.h"
 #include "text.h"
@@ -70,6 +73,13 @@ bool prefixMatches(const IP& net, int bits, const IP& ip) {
   return true;
 }
 
+bool isASCII(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
 // One NO_PROXY entry against the request's host (lower case) and port.
 bool entryMatches(std::string_view entry, std::string_view host, std::string_view port,
                   const std::optional<IP>& hostIP) {
@@ -96,6 +106,17 @@ bool entryMatches(std::string_view entry, std::string_view host, std::string_vie
   }
   if (hasPrefix(entryHost, "*.")) entryHost.remove_prefix(1);
   if (entryHost.empty()) return false;
+  // The request carries a name in another script in its ASCII form, so an
+  // entry written in that script is compared in the same form; one that has
+  // none matches nothing.
+  std::string asciiEntry;
+  if (!isASCII(entryHost)) {
+    const bool dot = entryHost.front() == '.';
+    std::optional<std::string> ascii = asciiHostName(entryHost.substr(dot ? 1 : 0));
+    if (!ascii) return false;
+    asciiEntry = (dot ? "." : "") + asciiLower(*ascii);
+    entryHost = asciiEntry;
+  }
   if (entryHost.front() == '.') {
     // ".example.com": subdomains only.
     return host.size() > entryHost.size() && hasSuffix(host, entryHost);

@@ -77,6 +77,13 @@ TEST(ProxyChoice, SchemeNoProxyAndLoopback) {
       {"Models.Example", "http", "MODELS.example", "", ""},
       {" a.example , models.example ", "http", "models.example", "", ""},
       {"a.example,,b.example", "http", "models.example", "", "H"},
+      // an entry in another script matches the ASCII form the request carries
+      {"exampl\u00e9.test", "http", "xn--exampl-gva.test", "", ""},
+      {".EXAMPL\u00c9.test", "http", "cdn.xn--exampl-gva.test", "", ""},
+      {"*.exampl\u00e9.test", "http", "xn--exampl-gva.test", "", "H"},
+      {"xn--exampl-gva.test", "http", "xn--exampl-gva.test", "", ""},
+      {"exampl\u00e9.test:8080", "http", "xn--exampl-gva.test", "8080", ""},
+      {"\xff.test", "http", "xn--exampl-gva.test", "", "H"},
       // ports
       {"models.example:8080", "http", "models.example", "8080", ""},
       {"models.example:8080", "http", "models.example", "", "H"},
