@@ -1,11 +1,15 @@
-// Exec lines to argument vectors. GIO expands a field code into the line's
-// text, shell-quoted, before it splits the line into words; here the line is
-// split by the Desktop Entry rules and each code's value goes into its word
-// whole, which gives GIO's words for every line those rules allow.
+// Exec lines to argument vectors, and how an entry is started. GIO expands a
+// field code into the line's text, shell-quoted, before it splits the line
+// into words; here the line is split by the Desktop Entry rules and each
+// code's value goes into its word whole, which gives GIO's words for every
+// line those rules allow.
 #include "platform/freedesktop/exec_line_freedesktop.h"
 
 #include <cstring>
 #include <string_view>
+
+#include "file_paths.h"
+#include "text.h"
 
 namespace {
 
@@ -145,4 +149,34 @@ Result<std::vector<std::string>> expandExecLine(const DesktopEntry& entry,
   if (words.done.empty()) return invalid(entry, "no program");
   if (!fileGiven) words.done.push_back(file);
   return success(std::move(words.done));
+}
+
+Result<ProgramCall> entryLaunchCall(const DesktopEntry& entry, const std::string& file,
+                                    EntryStarters have) {
+  Status refused;
+  if (!entry.DBusActivatable && !entry.Terminal) {
+    Result<std::vector<std::string>> argv = expandExecLine(entry, file);
+    if (argv.ok()) {
+      std::vector<std::string> args(argv.value.begin() + 1, argv.value.end());
+      return success(ProgramCall{.Program = argv.value[0],
+                                 .Args = std::move(args),
+                                 .Folder = entry.WorkDir,
+                                 .Direct = true});
+    }
+    // GIO starts lines that the rules refuse, by its own reading of them.
+    refused = argv.error;
+  }
+  if (have.GioLaunch) {
+    return success(ProgramCall{.Program = "gio", .Args = {"launch", entry.File, file}});
+  }
+  if (!have.Gio) return success(ProgramCall{.Program = "xdg-open", .Args = {file}});
+  if (refused) return *refused;
+  if (entry.DBusActivatable) {
+    std::string id(baseName(entry.File));
+    if (hasSuffix(id, ".desktop")) id.resize(id.size() - 8);
+    return success(ProgramCall{.Program = "gapplication", .Args = {"launch", id, file}});
+  }
+  return makeError("start " + entry.File +
+                   ": an entry that runs in a terminal (Terminal=true) needs \"gio launch\", "
+                   "which GLib before 2.68 lacks");
 }
