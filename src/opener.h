@@ -3,7 +3,8 @@
 // One file per platform choice: platform/bundle/opener_bundle.cc (`open`, on
 // macos and posix) and platform/freedesktop/opener_freedesktop.cc (GIO's `gio`
 // tool, else `xdg-open`; a desktop entry's own Exec line, or `gio launch`).
-// Starts no slicer and no broker itself.
+// Starts no slicer and no broker itself (freedesktop asks `gio help launch`,
+// once, for an entry that needs `gio launch`).
 #pragma once
 
 #include <spawn.h>

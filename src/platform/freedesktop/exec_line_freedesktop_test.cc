@@ -1,7 +1,8 @@
 // Exec lines to argument vectors: one table of entries, held against the
 // expansion and, where GIO is installed, against what the real `gio launch`
 // starts for the same entry file (a recording probe in the Exec line), so
-// that a GLib that reads Exec lines differently shows up here.
+// that a GLib that reads Exec lines differently shows up here; and which
+// call starts an entry.
 #include "platform/freedesktop/exec_line_freedesktop.h"
 
 #include <unistd.h>
@@ -231,6 +232,95 @@ TEST(ExecLine, LinesTheRulesRefuse) {
     Result<Args> got = expandExecLine(e, c.file);
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error->message, "Exec line of /apps/x.desktop: " + c.reason);
+  }
+}
+
+// Which call starts an entry, by what it needs and what the desktop has.
+TEST(ExecLine, EntryLaunchCall) {
+  const std::string file = "/m/part.stl";
+  const std::string entryFile = "/apps/org.example.Mine.desktop";
+  struct Case {
+    const char* name;
+    bool dbus, terminal;
+    std::string exec;
+    EntryStarters have;
+    ProgramCall want;  // when error is ""
+    std::string error = "";
+  } cases[] = {
+      {"a plain entry: its own line in its Path folder, whatever the tools",
+       false,
+       false,
+       "/opt/s --new %F",
+       {true, true},
+       {"/opt/s", {"--new", file}, "/work", true}},
+      {"a plain entry without GIO", false, false, "s %f", {}, {"s", {file}, "/work", true}},
+      {"D-Bus activated: gio launch",
+       true,
+       false,
+       "s %f",
+       {true, true},
+       {"gio", {"launch", entryFile, file}}},
+      {"run in a terminal: gio launch",
+       false,
+       true,
+       "s %f",
+       {true, true},
+       {"gio", {"launch", entryFile, file}}},
+      {"a line the rules refuse: gio launch",
+       false,
+       false,
+       "s 'a' %f",
+       {true, true},
+       {"gio", {"launch", entryFile, file}}},
+      {"D-Bus activated, gio without launch: gapplication",
+       true,
+       false,
+       "",
+       {true, false},
+       {"gapplication", {"launch", "org.example.Mine", file}}},
+      {"run in a terminal, gio without launch",
+       false,
+       true,
+       "s %f",
+       {true, false},
+       {},
+       "start " + entryFile +
+           ": an entry that runs in a terminal (Terminal=true) needs \"gio launch\", which GLib "
+           "before 2.68 lacks"},
+      {"a line the rules refuse, gio without launch",
+       false,
+       false,
+       "s 'a' %f",
+       {true, false},
+       {},
+       "Exec line of " + entryFile + ": \"'\" outside quotes"},
+      {"D-Bus activated without GIO: xdg-open", true, false, "", {}, {"xdg-open", {file}}},
+      {"a line the rules refuse without GIO: xdg-open",
+       false,
+       false,
+       "s 'a' %f",
+       {},
+       {"xdg-open", {file}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopEntry e;
+    e.File = entryFile;
+    e.Exec = c.exec;
+    e.WorkDir = "/work";
+    e.DBusActivatable = c.dbus;
+    e.Terminal = c.terminal;
+    Result<ProgramCall> got = entryLaunchCall(e, file, c.have);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error->message, c.error);
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << got.error->message;
+    EXPECT_EQ(got.value.Program, c.want.Program);
+    EXPECT_EQ(got.value.Args, c.want.Args);
+    EXPECT_EQ(got.value.Folder, c.want.Folder);
+    EXPECT_EQ(got.value.Direct, c.want.Direct);
   }
 }
 
