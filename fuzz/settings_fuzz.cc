@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Config cfg = parseConfig(doc);
   // Repairing bad UTF-8 can only matter for a document that holds some.
   if (repairUTF8(doc) == doc && !nlohmann::json::accept(doc)) {
-    if (!cfg.DownloadDir.empty() || !cfg.LogFile.empty() || !cfg.Slicers.empty()) std::abort();
+    if (cfg != Config{}) std::abort();
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // the exit status. Each mode lives in its own unit; nothing here is a rule of one.
 #include "command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +12,12 @@
 
 #include "entry_mode.h"
 #include "feedback.h"
+#include "file_paths.h"
+#include "link_input.h"
 #include "listener.h"
 #include "log.h"
 #include "process_end.h"
+#include "settings.h"
 #include "startup.h"
 
 namespace {
@@ -32,6 +36,37 @@ int runInstallAndReport(const InstallOptions& install) {
   }
   std::printf("Installed Corvalith Bridge at %s\n", installed.value.c_str());
   std::fputs("You can now use \"Open in Bambu Studio\" from Corvalith.\n", stdout);
+  return 0;
+}
+
+// The folders the uninstaller leaves, as the settings name them: the user's
+// own data, which a reinstall picks up again. Only those that exist are named.
+void reportKeptFolders() {
+  const LoadedConfig loaded = loadConfig();
+  const std::string log = logFileFor(loaded.Cfg, loaded.CfgDir);
+  const struct {
+    const char* what;
+    std::string dir;
+  } kept[] = {
+      {"settings", loaded.CfgDir},
+      {"log", dirName(log)},
+      {"downloads", resolveDownloadDir(loaded.Cfg)},
+  };
+  for (const auto& k : kept) {
+    struct stat st;
+    if (stat(k.dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::printf("Kept the %s in %s\n", k.what, k.dir.c_str());
+    }
+  }
+}
+
+int runUninstallAndReport(const InstallOptions& install) {
+  if (Status err = uninstallSelf(install)) {
+    std::printf("Uninstall failed: %s\n", err->message.c_str());
+    return 1;
+  }
+  std::fputs("Uninstalled Corvalith Bridge\n", stdout);
+  reportKeptFolders();
   return 0;
 }
 
@@ -57,13 +92,24 @@ int runCommandLine(int argc, char** argv, const ProgramOptions& options) {
   const EntryChoice choice = chooseEntryMode(argc, argv);
   switch (choice.Mode) {
     case EntryMode::Listener:
-      runDefaultLaunch(options.Download);
+      switch (noArgumentStart()) {
+        case NoArgumentStart::Listen:
+          runDefaultLaunch(options.Download);
+          return 0;
+        case NoArgumentStart::Usage:
+          printUsage();
+          return 0;
+        case NoArgumentStart::End:
+          return 0;
+      }
       return 0;
     case EntryMode::Usage:
       printUsage();
       return 0;
     case EntryMode::Install:
       return runInstallAndReport(options.Install);
+    case EntryMode::Uninstall:
+      return runUninstallAndReport(options.Install);
     case EntryMode::OpenRequest:
       break;
   }

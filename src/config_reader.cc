@@ -129,6 +129,14 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
 
   bool start_array(std::size_t) override {
     switch (where()) {
+      case Frame::Root:
+        if (member_ == Member::OpenExtensions) {
+          cfg_.OpenExtensions.clear();
+          stack_.push_back(Frame::Extensions);
+        } else {
+          stack_.push_back(Frame::Skip);
+        }
+        break;
       case Frame::Slicers:
         cfg_.Slicers[id_] = SlicerConfig{};
         stack_.push_back(Frame::Skip);
@@ -159,10 +167,21 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   // The container being read: the settings object, the slicers table, one
-  // slicer object, its args list, or a value of no interest whose content is
-  // passed over (so a key inside it is never taken for a setting).
-  enum class Frame { Top, Root, Slicers, Slicer, Args, Skip };
-  enum class Member { Ignored, DownloadDir, LogFile, Notifications, Slicers, Command, Args };
+  // slicer object, its args list, the open_extensions list, or a value of no
+  // interest whose content is passed over (so a key inside it is never taken
+  // for a setting).
+  enum class Frame { Top, Root, Slicers, Slicer, Args, Extensions, Skip };
+  enum class Member {
+    Ignored,
+    DownloadDir,
+    LogFile,
+    Notifications,
+    DefaultSlicer,
+    OpenExtensions,
+    Slicers,
+    Command,
+    Args
+  };
   enum class Value { Null, String, Bool, Other };
 
   Frame where() const { return stack_.empty() ? Frame::Top : stack_.back(); }
@@ -179,6 +198,8 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
       if (folded == "download_dir") return Member::DownloadDir;
       if (folded == "log_file") return Member::LogFile;
       if (folded == "notifications") return Member::Notifications;
+      if (folded == "default_slicer") return Member::DefaultSlicer;
+      if (folded == "open_extensions") return Member::OpenExtensions;
       if (folded == "slicers") return Member::Slicers;
     } else {
       if (folded == "command") return Member::Command;
@@ -198,8 +219,12 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
           cfg_.LogFile = std::move(*text);
         } else if (kind == Value::Bool && member_ == Member::Notifications) {
           cfg_.Notifications = flag_;
+        } else if (kind == Value::String && member_ == Member::DefaultSlicer) {
+          cfg_.DefaultSlicer = std::move(*text);
         } else if (kind == Value::Null && member_ == Member::Slicers) {
           cfg_.Slicers.clear();
+        } else if (kind == Value::Null && member_ == Member::OpenExtensions) {
+          cfg_.OpenExtensions.clear();
         }
         break;
       case Frame::Slicers:
@@ -217,6 +242,11 @@ class ConfigReader : public nlohmann::json_sax<nlohmann::json> {
       case Frame::Args:
         // A wrong element keeps its place as an empty text.
         entry_.Args.push_back(kind == Value::String ? std::move(*text) : std::string());
+        break;
+      case Frame::Extensions:
+        // Unlike an argument, an extension has no place to keep: a wrong
+        // element is simply not one.
+        if (kind == Value::String) cfg_.OpenExtensions.push_back(std::move(*text));
         break;
       default:
         break;

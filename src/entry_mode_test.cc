@@ -17,6 +17,8 @@ const char* modeName(EntryMode m) {
       return "usage";
     case EntryMode::Install:
       return "install";
+    case EntryMode::Uninstall:
+      return "uninstall";
     case EntryMode::OpenRequest:
       return "open request";
   }
@@ -39,6 +41,10 @@ TEST(EntryMode, FirstArgumentChoosesTheMode) {
       {{"--install", "corvalith://open?url=x"}, EntryMode::Install, "--install"},
       {{"corvalith://open?url=x", "--help"}, EntryMode::OpenRequest, "corvalith://open?url=x"},
       {{"--Install"}, EntryMode::OpenRequest, "--Install"},
+      {{" --uninstall\n"}, EntryMode::Uninstall, "--uninstall"},
+      {{"--uninstall", "--install"}, EntryMode::Uninstall, "--uninstall"},
+      {{"uninstall"}, EntryMode::OpenRequest, "uninstall"},
+      {{"--Uninstall"}, EntryMode::OpenRequest, "--Uninstall"},
       {{"-help"}, EntryMode::OpenRequest, "-help"},
       {{"--h"}, EntryMode::OpenRequest, "--h"},
       // A process serial number from Launch Services is no argument at all, so

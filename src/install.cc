@@ -1,6 +1,7 @@
 // What every platform's self-installer shares: its start (the running
 // executable and HOME), the temporary-file-then-rename copy of the executable,
-// small file writes, the running-file check, and the bundle's property list text.
+// small file writes and replacements, the removals of the uninstaller, the
+// running-file check, and the bundle's property list text.
 #include "install.h"
 
 #include <fcntl.h>
@@ -146,6 +147,34 @@ Status copyFile(const std::string& src, const std::string& dst, unsigned perm) {
   out.reset();
   in.reset();
   syncFolder(dirName(dst));
+  return std::nullopt;
+}
+
+Status replaceFile(const std::string& path, std::string_view data) {
+  std::string tmp;
+  UniqueFd out = createTempBeside(path, &tmp);
+  if (!out.valid()) return fsError("open", tmp, errno);
+  TempFile created{tmp};
+  if (Status err = writeAll(out.get(), data, tmp)) return err;
+  struct stat old;
+  if (stat(path.c_str(), &old) == 0 && fchmod(out.get(), old.st_mode & 07777) != 0) {
+    return fsError("chmod", tmp, errno);
+  }
+  if (fullSync(out.get()) != 0) return fsError("sync", tmp, errno);
+  if (rename(tmp.c_str(), path.c_str()) != 0) return fsError("rename", tmp + " " + path, errno);
+  created.Kept = true;
+  return std::nullopt;
+}
+
+Status removeFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return fsError("remove", path, errno);
+  return std::nullopt;
+}
+
+Status removeEmptyFolder(const std::string& path) {
+  if (rmdir(path.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
+    return fsError("remove", path, errno);
+  }
   return std::nullopt;
 }
 

@@ -25,6 +25,11 @@ struct InstallOptions {
 // Gives the installed executable's path, or the error of the failed step.
 Result<std::string> installSelf(const InstallOptions& options);
 
+// Removes what installSelf made, and its registration with the system; never
+// the settings, the log or the downloads. Nothing left to remove is no error.
+// Gives the error of the failed step.
+Status uninstallSelf(const InstallOptions& options);
+
 // What every installer starts from, found in this order: the running
 // executable (resolveExecutable) and the home folder. Errors read
 // "resolve executable: ..." or "resolve home dir: $HOME is not defined".
@@ -42,6 +47,17 @@ bool samePath(std::string_view a, std::string_view b);
 // replaces dst only once complete, so a failed copy leaves an earlier dst as it
 // was and a running dst is never written to.
 Status copyFile(const std::string& src, const std::string& dst, unsigned perm);
+
+// Writes data to a new file beside path that then replaces it, keeping path's
+// mode; a failure leaves path as it was.
+Status replaceFile(const std::string& path, std::string_view data);
+
+// Removes the file at path; one that is not there is no error.
+Status removeFile(const std::string& path);
+
+// Removes the folder at path when it is empty; one that is not there, or that
+// holds anything, is no error, since what it holds is not the installer's.
+Status removeEmptyFolder(const std::string& path);
 
 // Writes data to path, truncated, mode 0644 when created; never blocks, so a
 // FIFO in the file's place fails the step at once.

@@ -23,15 +23,15 @@ std::string& logFilePath() {
   return path;
 }
 
-std::string logPath(const Config& cfg, std::string_view cfgDir) {
+}  // namespace
+
+std::string logFileFor(const Config& cfg, std::string_view cfgDir) {
   if (!cfg.LogFile.empty()) return cfg.LogFile;
   return userLogFile(cfgDir);
 }
 
-}  // namespace
-
 void setupLogging(const Config& cfg, std::string_view cfgDir) {
-  std::string path = logPath(cfg, cfgDir);
+  std::string path = logFileFor(cfg, cfgDir);
   // The system would see only the part before a NUL: another file than the one named.
   if (containsNul(path)) return;
   if (mkdirAll(dirName(path), 0755)) return;

@@ -15,6 +15,9 @@
 // any failure the log stays on standard error. Never blocks, fails or reports.
 void setupLogging(const Config& cfg, std::string_view cfgDir);
 
+// The file setupLogging opens: LogFile as written, else userLogFile(cfgDir).
+std::string logFileFor(const Config& cfg, std::string_view cfgDir);
+
 // The file the lines go to, as setupLogging opened it; "" while they go to
 // standard error.
 const std::string& logFile();

@@ -1,6 +1,8 @@
 #include "request.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "download.h"
 #include "file_paths.h"
@@ -40,6 +42,44 @@ std::string firstTrimmed(const Query& q, const std::string& key) {
 std::string nameFromURL(const Result<URL>& downloadURL) {
   if (!downloadURL.ok()) return "";
   return std::string(baseName(downloadURL.value.Path));
+}
+
+// The formats a slicer or a print host reads. The default application is the
+// desktop's choice for a type, and for a .jar, .desktop, .command or .exe it
+// may run the file: a link can name any URL and any file name, so nothing else
+// reaches it.
+constexpr std::string_view kModelExtensions[] = {"stl",  "3mf", "obj",   "amf",    "ply",
+                                                 "step", "stp", "gcode", "bgcode", "zip"};
+
+// Whether the file's name ends in "." and a model extension or one of the
+// user's (written with or without its "."), in any letter case.
+bool isModelFile(std::string_view path, const std::vector<std::string>& more) {
+  const std::string name = toLower(baseName(path));
+  auto endsIn = [&](std::string_view ext) {
+    if (hasPrefix(ext, ".")) ext.remove_prefix(1);
+    // "" or "." alone would let every name that ends in a dot through.
+    return !ext.empty() && hasSuffix(name, "." + toLower(ext));
+  };
+  for (std::string_view ext : kModelExtensions) {
+    if (endsIn(ext)) return true;
+  }
+  for (const std::string& ext : more) {
+    if (endsIn(ext)) return true;
+  }
+  return false;
+}
+
+// The slicer for the link's id, else for the default_slicer setting; an empty
+// Command when neither names one that is found. "other" asks for the default
+// application whatever the settings say.
+SlicerConfig chooseSlicer(const std::string& slicerID, const Config& cfg) {
+  if (slicerID == "other") return {};
+  SlicerConfig slicer;
+  if (!slicerID.empty()) slicer = resolveSlicerCommand(slicerID, cfg);
+  if (slicer.Command.empty() && !cfg.DefaultSlicer.empty()) {
+    slicer = resolveSlicerCommand(cfg.DefaultSlicer, cfg);
+  }
+  return slicer;
 }
 
 }  // namespace
@@ -98,9 +138,13 @@ Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOpt
   // Stored, whatever the hand-off makes of it.
   trace->KeptFile = targetPath;
 
-  if (slicerID.empty() || slicerID == "other") return openWithDefault(targetPath);
-  SlicerConfig slicer = resolveSlicerCommand(slicerID, cfg);
-  if (slicer.Command.empty()) return openWithDefault(targetPath);
+  SlicerConfig slicer = chooseSlicer(slicerID, cfg);
+  if (slicer.Command.empty()) {
+    if (!isModelFile(targetPath, cfg.OpenExtensions)) {
+      return makeError("open: not a model file: " + targetPath);
+    }
+    return openWithDefault(targetPath);
+  }
   logLine("launch slicer command=%s args=%v", {slicer.Command, formatList(slicer.Args)});
   return launchCommand(slicer.Command, slicer.Args, targetPath);
 }

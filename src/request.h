@@ -17,7 +17,9 @@ struct RequestTrace {
 };
 
 // Checks the link, logs the request, downloads the file under a free name in
-// the download folder and hands it to the slicer or the default application.
+// the download folder and hands it to the link's slicer, else the settings'
+// default_slicer, else the default application, which is given model and print
+// formats only (and open_extensions): any other file stays stored, unopened.
 // Gives the error of the first failing step, and fills trace when given. The
 // download's progress goes to download.Shown, which is told it is over
 // (ProgressDone) before the hand-off or the error. The product passes the

@@ -19,6 +19,12 @@ struct Config {
   std::string LogFile;                          // empty: bridge.log in the settings folder
   std::map<std::string, SlicerConfig> Slicers;  // by slicer id, compared exactly
   bool Notifications = true;                    // false: nothing shown beyond the log
+  // The slicer id for a link that names none, or whose slicer is found
+  // nowhere; resolved as a link's id is. "": none.
+  std::string DefaultSlicer;
+  // Extensions the default application may open besides the model and print
+  // formats, as written (with or without the leading "."); only texts are kept.
+  std::vector<std::string> OpenExtensions;
 
   bool operator==(const Config&) const = default;
 };

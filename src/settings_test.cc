@@ -9,6 +9,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config_reader.h"
 #include "file_paths.h"
@@ -21,7 +23,8 @@ void PrintTo(const Config& cfg, std::ostream* os) {
   for (const auto& [id, s] : cfg.Slicers) {
     *os << " \"" << id << "\": {Command=\"" << s.Command << "\" Args=" << formatList(s.Args) << "}";
   }
-  *os << " }}";
+  *os << " } DefaultSlicer=\"" << cfg.DefaultSlicer
+      << "\" OpenExtensions=" << formatList(cfg.OpenExtensions) << "}";
 }
 
 namespace {
@@ -316,6 +319,52 @@ TEST(SettingsParse, NotificationsTakesOnlyABoolean) {
       {"number is ignored", R"({"notifications": 0})", {}},
       {"null is ignored", R"({"notifications": false, "notifications": null})", off},
       {"inside a slicer it is nothing", R"({"slicers": {"a": {"notifications": false}}})",
+       withSlicers({{"a", {}}})},
+  });
+}
+
+// default_slicer takes a text and open_extensions a list of texts, by the same
+// rules; unlike args, an element that is no text is dropped, not kept empty.
+// Both are kept as written: the request trims, lower-cases and drops the dot.
+TEST(SettingsParse, DefaultSlicerAndOpenExtensions) {
+  auto slicer = [](std::string id) {
+    Config cfg;
+    cfg.DefaultSlicer = std::move(id);
+    return cfg;
+  };
+  auto extensions = [](std::vector<std::string> list) {
+    Config cfg;
+    cfg.OpenExtensions = std::move(list);
+    return cfg;
+  };
+  checkDocs({
+      {"a slicer id", R"({"default_slicer": "orcaslicer"})", slicer("orcaslicer")},
+      {"as written, any key case", R"({"Default_Slicer": " Orca "})", slicer(" Orca ")},
+      {"number for default_slicer", R"({"default_slicer": 5, "log_file": "/l"})",
+       withDirs("", "/l")},
+      {"list for default_slicer", R"({"default_slicer": ["orcaslicer"]})", {}},
+      {"object for default_slicer, keys inside ignored",
+       R"({"default_slicer": {"download_dir": "/x"}})",
+       {}},
+      {"wrong type keeps the earlier id", R"({"default_slicer": "cura", "default_slicer": true})",
+       slicer("cura")},
+      {"null keeps the earlier id", R"({"default_slicer": "cura", "default_slicer": null})",
+       slicer("cura")},
+      {"extensions with and without a dot", R"({"open_extensions": [".step2", "FOO"]})",
+       extensions({".step2", "FOO"})},
+      {"any key case", R"({"OPEN_EXTENSIONS": ["x"]})", extensions({"x"})},
+      {"elements that are no text are dropped",
+       R"({"open_extensions": [1, ".a", null, true, {"k": "v"}, ["b"], "c"]})",
+       extensions({".a", "c"})},
+      {"a text for the list", R"({"open_extensions": "foo"})", {}},
+      {"an object for the list", R"({"open_extensions": {"foo": "bar"}})", {}},
+      {"wrong type keeps the earlier list",
+       R"({"open_extensions": [".a"], "open_extensions": ".b"})", extensions({".a"})},
+      {"the later list wins", R"({"open_extensions": [".a"], "Open_Extensions": [".b"]})",
+       extensions({".b"})},
+      {"null empties the list", R"({"open_extensions": [".a"], "open_extensions": null})", {}},
+      {"inside a slicer they are nothing",
+       R"({"slicers": {"a": {"default_slicer": "b", "open_extensions": ["x"]}}})",
        withSlicers({{"a", {}}})},
   });
 }

@@ -23,7 +23,8 @@ using Env = std::map<std::string, std::optional<std::string>>;
 
 // Installs the slicer for id under home in each form a desktop platform looks
 // for, so that whichever the build is for finds it: an application bundle in
-// ~/Applications and a desktop entry in the default data home.
+// ~/Applications and a desktop entry in the default data home, whose program
+// (sh) is installed, since an entry naming a missing program counts for none.
 void installSlicer(const std::string& home, const std::string& id) {
   static const std::map<std::string, std::pair<std::string, std::string>> forms = {
       {"bambustudio", {"BambuStudio.app", "com.bambulab.BambuStudio.desktop"}},
@@ -34,7 +35,7 @@ void installSlicer(const std::string& home, const std::string& id) {
   std::filesystem::create_directories(home + "/Applications/" + bundle);
   std::filesystem::create_directories(home + "/.local/share/applications");
   writeFile(home + "/.local/share/applications/" + entry,
-            "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + id + " %f\n");
+            "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=sh %f\n");
 }
 
 TEST(Slicers, ResolutionOrder) {

@@ -151,6 +151,21 @@ TEST(LinkFeedback, AFailedLinkShowsOneNoticeWithTheLoggedError) {
   ASSERT_EQ(l.rec.failures.size(), 1u);
   EXPECT_EQ(l.rec.failures[0].KeptFile, l.dir / "models/m.stl");
   EXPECT_EQ(readFile(l.rec.failures[0].KeptFile), "solid m\n");
+
+  // A file the default application may not open names itself, and stays. No
+  // opener is on PATH, so that a fault cannot reach the desktop's own.
+  Link kept;
+  ScopedEnv noOpener({{"PATH", kept.dir / "bin"}});
+  const std::string jar = kept.dir / "models/tool.jar";
+  EXPECT_EQ(errorText(kept.open("corvalith://open?filename=tool.jar&url=" +
+                                percentEncode(server.url("/m.stl")))),
+            "open: not a model file: " + jar);
+  EXPECT_EQ(kept.rec.events, (std::vector<std::string>{"done", "failure"}));
+  ASSERT_EQ(kept.rec.failures.size(), 1u);
+  EXPECT_EQ(kept.rec.failures[0].Subject, "tool.jar");
+  EXPECT_EQ(kept.rec.failures[0].Error, "open: not a model file: " + jar);
+  EXPECT_EQ(kept.rec.failures[0].KeptFile, jar);
+  EXPECT_EQ(readFile(jar), "solid m\n");
 }
 
 TEST(LinkFeedback, ACancelEndsTheDownloadWithoutANotice) {

@@ -1,66 +1,78 @@
-// Desktop-entry lookup by desktop id across the XDG data folders. The first
-// file found for an id is the id's entry, as the desktop sees it: one that a
-// user's copy hides (Hidden=true) or whose TryExec program is missing (an
-// AppImage since deleted) is no entry, and GIO would refuse to start it.
+// Desktop-entry lookup by desktop id across the XDG data folders, as GIO's
+// g_desktop_app_info_new looks: each folder in turn offers its file for the id,
+// and the first one GIO loads is the id's entry. So a user's copy that hides
+// the entry (Hidden=true) hides the system's too, while a user's copy GIO
+// cannot load (a TryExec or Exec program since deleted, no application) lets
+// the next folder's stand.
 #include "platform/freedesktop/desktop_entries_freedesktop.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <vector>
 
 #include "file_paths.h"
-#include "launcher.h"
+#include "platform/freedesktop/desktop_entry_freedesktop.h"
 #include "platform/freedesktop/xdg_dirs_freedesktop.h"
 
 namespace {
 
-// Desktop entries are a few kilobytes; a larger file is read as none.
-constexpr size_t kEntryLimit = 256 * 1024;
-
-// A line of an entry, or one side of its "=": spaces and tabs at both ends, as
-// text.h's trimBlanks, and CRs at the end as well, which the lines of a file
-// written with CRLF keep once split at LF.
-std::string_view trimBlanksAndTrailingCR(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
+// Whether each "/"-separated part of f names a folder entry a listing shows
+// (not empty, "." or ".."), as GIO's walk through the subfolders meets them.
+bool plainParts(std::string_view f) {
+  for (size_t start = 0;;) {
+    size_t slash = f.find('/', start);
+    std::string_view part =
+        f.substr(start, slash == std::string_view::npos ? f.npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
 }
 
-// The value of key in the [Desktop Entry] group, unescaped only as far as a
-// program name needs (no escapes are expected in these keys), or nothing.
-std::optional<std::string> entryValue(std::string_view text, std::string_view key) {
-  bool inMain = false;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = trimBlanksAndTrailingCR(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      inMain = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!inMain) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos || trimBlanksAndTrailingCR(line.substr(0, eq)) != key) {
-      continue;
-    }
-    return std::string(trimBlanksAndTrailingCR(line.substr(eq + 1)));
+// The files that can stand for an id in one applications folder: the id
+// itself, then, as GIO maps a file in a subfolder to "<subfolder>-<name>", the
+// id with some of its "-" read as "/", from the left. An id with more than a
+// few "-" is tried with one "/" at most, so that the tries stay few.
+std::vector<std::string> idFiles(std::string_view id) {
+  constexpr size_t kAllSplits = 6;
+  std::vector<size_t> dashes;
+  for (size_t i = 0; i < id.size(); ++i) {
+    if (id[i] == '-') dashes.push_back(i);
   }
-  return std::nullopt;
+  std::vector<std::string> files{std::string(id)};
+  auto add = [&](std::string f) {
+    if (plainParts(f)) files.push_back(std::move(f));
+  };
+  const size_t n = dashes.size();
+  if (n > kAllSplits) {
+    for (size_t d : dashes) {
+      std::string f(id);
+      f[d] = '/';
+      add(f);
+    }
+    return files;
+  }
+  for (unsigned mask = 1; mask < (1u << n); ++mask) {
+    std::string f(id);
+    for (size_t k = 0; k < n; ++k) {
+      if (mask & (1u << k)) f[dashes[k]] = '/';
+    }
+    add(f);
+  }
+  return files;
 }
 
-bool usable(const std::string& path) {
-  std::optional<std::string> text = readRegularFile(path, kEntryLimit);
-  if (!text) return false;
-  if (entryValue(*text, "Hidden") == "true") return false;
-  if (std::optional<std::string> tryExec = entryValue(*text, "TryExec")) {
-    if (tryExec->find('/') != std::string::npos) return access(tryExec->c_str(), X_OK) == 0;
-    return findProgram(*tryExec).ok();
+// The file that stands for the id in dir: the first of idFiles that is there,
+// or "". Only regular files are ever opened; anything else is an entry GIO
+// cannot load.
+std::string fileInFolder(const std::string& dir, const std::vector<std::string>& files) {
+  for (const std::string& f : files) {
+    std::string path = joinPath(dir, f);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return path;
   }
-  return true;
+  return "";
 }
 
 }  // namespace
@@ -75,12 +87,13 @@ std::string findDesktopEntry(std::string_view fileName) {
     dirs.push_back(*home);
   }
   for (const std::string& dir : xdgDataDirs()) dirs.push_back(dir);
+  const std::vector<std::string> files = idFiles(fileName);
   for (const std::string& dir : dirs) {
-    std::string path = joinPath(dir, "applications", fileName);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    // The first file is the id's entry: a hidden one hides those after it too.
-    return usable(path) ? path : "";
+    const std::string path = fileInFolder(joinPath(dir, "applications"), files);
+    if (path.empty()) continue;
+    Result<DesktopEntry> entry = readDesktopEntry(path);
+    if (!entry.ok()) continue;
+    return entry.value.Hidden ? "" : path;
   }
   return "";
 }

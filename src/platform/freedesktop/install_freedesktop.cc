@@ -3,14 +3,24 @@
 // entry made the user's handler of corvalith links through the desktop's own
 // tools (gio, else xdg-mime; then update-desktop-database), each found through
 // PATH and waited for. The fixed names let a second install replace the first.
-// Errors name the failed step and keep the cause.
-#include <optional>
+// A program installed by a package (an entry of the same id beside its bin
+// folder, in share/applications) takes the user's copy away instead, so that an
+// upgraded package is never shadowed by an old copy. The uninstaller removes
+// the user's copy, entry and icon, and the handler lines naming the entry. A
+// relative HOME is refused before anything is written. Errors name the failed
+// step and keep the cause.
+#include <sys/stat.h>
 
+#include <optional>
+#include <string>
+
+#include "env.h"
 #include "file_paths.h"
 #include "install.h"
 #include "launcher.h"
 #include "platform/freedesktop/desktop_entry_text_freedesktop.h"
 #include "platform/freedesktop/icon_freedesktop.h"
+#include "platform/freedesktop/mimeapps_freedesktop.h"
 #include "platform/freedesktop/xdg_dirs_freedesktop.h"
 
 namespace {
@@ -18,17 +28,82 @@ namespace {
 constexpr std::string_view kEntryName = "corvalith-bridge.desktop";
 constexpr std::string_view kScheme = "x-scheme-handler/corvalith";
 
+// What the installer writes for one user.
+struct UserFiles {
+  std::string Exe, ApplicationsDir, Entry, IconDir, Icon;
+};
+
+UserFiles userFiles(const std::string& home) {
+  UserFiles f;
+  f.Exe = joinPath(home, ".local/bin", "corvalith-bridge");
+  const std::string dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share").value_or("");
+  f.ApplicationsDir = joinPath(dataHome, "applications");
+  f.Entry = joinPath(f.ApplicationsDir, kEntryName);
+  const std::string sizeDir =
+      std::to_string(kDesktopIconSize) + "x" + std::to_string(kDesktopIconSize);
+  f.IconDir = joinPath(dataHome, "icons/hicolor/" + sizeDir, "apps");
+  f.Icon = joinPath(f.IconDir, "corvalith-bridge.png");
+  return f;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether exe runs from a package's prefix: <prefix>/bin/corvalith-bridge with
+// the packaged entry in <prefix>/share/applications. The user's own copy has
+// that shape too (~/.local), and is never a package.
+bool runsFromPackage(const std::string& exe, const UserFiles& user) {
+  if (samePath(exe, user.Exe)) return false;
+  const std::string bin = dirName(exe);
+  if (baseName(bin) != "bin") return false;
+  return isRegularFile(joinPath(dirName(bin), "share/applications", kEntryName));
+}
+
 // Registration is a courtesy, as on macOS: the entry's MimeType line already
 // offers it to the desktop, so a missing or failing tool fails nothing.
-void registerHandler(const std::string& applicationsDir) {
+void registerHandler() {
   if (findProgram("gio").ok()) {
     runAndWait("gio", {"mime", std::string(kScheme), std::string(kEntryName)});
   } else if (findProgram("xdg-mime").ok()) {
     runAndWait("xdg-mime", {"default", std::string(kEntryName), std::string(kScheme)});
   }
+}
+
+// The cache of the folder's MimeType lines, which the desktop reads before
+// the entries, made anew once an entry came or went.
+void refreshCache(const std::string& applicationsDir) {
+  struct stat st;
+  if (stat(applicationsDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   if (findProgram("update-desktop-database").ok()) {
     runAndWait("update-desktop-database", {applicationsDir});
   }
+}
+
+Status removeUserFiles(const UserFiles& f) {
+  if (Status err = removeFile(f.Entry)) return wrapError("remove desktop entry", *err);
+  if (Status err = removeFile(f.Icon)) return wrapError("remove icon", *err);
+  if (Status err = removeFile(f.Exe)) return wrapError("remove binary", *err);
+  return std::nullopt;
+}
+
+// The handler lines that name the entry, in the file the tools write and in
+// the one older ones wrote; the user's choice of another handler stays.
+Status removeHandlerLines(const UserFiles& f) {
+  std::string lists[2] = {f.ApplicationsDir + "/mimeapps.list", ""};
+  if (std::optional<std::string> config = xdgBaseFolder("XDG_CONFIG_HOME", ".config")) {
+    lists[1] = joinPath(*config, "mimeapps.list");
+  }
+  for (const std::string& list : lists) {
+    if (list.empty()) continue;
+    std::optional<std::string> text = readRegularFile(list, 1 << 20);
+    if (!text) continue;
+    std::optional<std::string> rest = withoutHandler(*text, kScheme, kEntryName);
+    if (!rest) continue;
+    if (Status err = replaceFile(list, *rest)) return wrapError("update " + list, *err);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -36,29 +111,53 @@ void registerHandler(const std::string& applicationsDir) {
 Result<std::string> installSelf(const InstallOptions&) {
   Result<InstallStart> start = startInstall();
   if (!start.ok()) return *start.error;
+  // The entry's Exec line is read from wherever the desktop runs: a relative
+  // HOME would give a program path relative to the folder of this install.
+  if (start.value.Home[0] != '/') {
+    return wrapError("resolve home dir", makeError("$HOME is not an absolute path"));
+  }
   const std::string& exePath = start.value.ExePath;
-  const std::string targetExe = joinPath(start.value.Home, ".local/bin", "corvalith-bridge");
-  const std::string dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share").value_or("");
-  const std::string applicationsDir = joinPath(dataHome, "applications");
-  const std::string sizeDir =
-      std::to_string(kDesktopIconSize) + "x" + std::to_string(kDesktopIconSize);
-  const std::string iconDir = joinPath(dataHome, "icons/hicolor/" + sizeDir, "apps");
+  const UserFiles f = userFiles(start.value.Home);
+
+  if (runsFromPackage(exePath, f)) {
+    if (Status err = removeUserFiles(f)) return *err;
+    registerHandler();
+    refreshCache(f.ApplicationsDir);
+    return success(exePath);
+  }
 
   // The entry's text first: a path it cannot hold fails before anything is written.
-  Result<std::string> entry = desktopEntryText(targetExe);
+  Result<std::string> entry = desktopEntryText(f.Exe);
   if (!entry.ok()) return wrapError("write desktop entry", *entry.error);
 
-  if (Status err = placeExecutable(exePath, targetExe)) return *err;
-  if (Status err = mkdirAll(iconDir, 0755)) return wrapError("create icon dir", *err);
-  if (Status err = writeSmallFile(joinPath(iconDir, "corvalith-bridge.png"), desktopIcon())) {
+  if (Status err = placeExecutable(exePath, f.Exe)) return *err;
+  if (Status err = mkdirAll(f.IconDir, 0755)) return wrapError("create icon dir", *err);
+  if (Status err = writeSmallFile(f.Icon, desktopIcon())) {
     return wrapError("write icon", *err);
   }
-  if (Status err = mkdirAll(applicationsDir, 0755)) {
+  if (Status err = mkdirAll(f.ApplicationsDir, 0755)) {
     return wrapError("create applications dir", *err);
   }
-  if (Status err = writeSmallFile(joinPath(applicationsDir, kEntryName), entry.value)) {
+  if (Status err = writeSmallFile(f.Entry, entry.value)) {
     return wrapError("write desktop entry", *err);
   }
-  registerHandler(applicationsDir);
-  return success(targetExe);
+  registerHandler();
+  refreshCache(f.ApplicationsDir);
+  return success(f.Exe);
+}
+
+Status uninstallSelf(const InstallOptions&) {
+  const std::optional<std::string> home = envValue("HOME");
+  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
+  const UserFiles f = userFiles(*home);
+  if (Status err = removeUserFiles(f)) return err;
+  // The icon's folders (apps, its size, hicolor, icons), where nothing else
+  // was put in them.
+  std::string dir = f.IconDir;
+  for (int level = 0; level < 4; ++level, dir = dirName(dir)) {
+    if (Status err = removeEmptyFolder(dir)) return wrapError("remove icon", *err);
+  }
+  if (Status err = removeHandlerLines(f)) return err;
+  refreshCache(f.ApplicationsDir);
+  return std::nullopt;
 }

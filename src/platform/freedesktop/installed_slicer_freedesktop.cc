@@ -2,6 +2,8 @@
 // like the macOS one: Flathub's ids (and older ones), then native packages'.
 // The entry's path is the command, so the launcher starts the slicer through
 // that entry: its Exec line, Flatpak's file forwarding and AppImage wrappers apply.
+// An id whose entry GIO would not start (its program gone, hidden) is not
+// installed: the next id is tried, then the default application.
 #include <map>
 #include <string>
 #include <vector>

@@ -20,7 +20,8 @@ TEST(InstalledSlicerFreedesktop, DesktopIdTable) {
     const char* name;
     std::string id;
     // Entries to write as "FOLDER/name": "USER" for the data home under HOME,
-    // "SYSTEM" for XDG_DATA_DIRS; "x->y" makes a link at x to y.
+    // "SYSTEM" for XDG_DATA_DIRS; "x->y" makes a link at x to y; "x!" an entry
+    // whose program is gone (a deleted AppImage).
     std::vector<std::string> entries;
     std::string want;  // in the same form, or "" for none
     bool home = true;  // false: HOME unset
@@ -45,6 +46,10 @@ TEST(InstalledSlicerFreedesktop, DesktopIdTable) {
        "orcaslicer",
        {"SYSTEM/com.orcaslicer.OrcaSlicer.desktop->SYSTEM/gone.desktop"},
        ""},
+      {"an entry whose program is gone: the next id",
+       "prusaslicer",
+       {"USER/com.prusa3d.PrusaSlicer.desktop!", "SYSTEM/PrusaSlicer.desktop"},
+       "SYSTEM/PrusaSlicer.desktop"},
       {"unknown id", "fancy", {"SYSTEM/fancy.desktop"}, ""},
       {"the id is compared exactly", "PrusaSlicer", {"SYSTEM/PrusaSlicer.desktop"}, ""},
       {"HOME unset: no data home",
@@ -66,8 +71,11 @@ TEST(InstalledSlicerFreedesktop, DesktopIdTable) {
     std::filesystem::create_directories(expand("SYSTEM/"));
     for (const std::string& e : c.entries) {
       size_t arrow = e.find("->");
-      if (arrow == std::string::npos) {
-        writeFile(expand(e), "[Desktop Entry]\nType=Application\nName=S\nExec=s %F\n");
+      if (e.back() == '!') {
+        writeFile(expand(e.substr(0, e.size() - 1)),
+                  "[Desktop Entry]\nType=Application\nName=S\nExec=/gone/S.AppImage %F\n");
+      } else if (arrow == std::string::npos) {
+        writeFile(expand(e), "[Desktop Entry]\nType=Application\nName=S\nExec=sh %F\n");
       } else {
         ASSERT_EQ(symlink(expand(e.substr(arrow + 2)).c_str(), expand(e.substr(0, arrow)).c_str()),
                   0);

@@ -6,6 +6,8 @@
 // The Exec line holds the program's own arguments, so configured ones are not
 // passed. Every file handed on is an absolute path: a relative one could read
 // as a URI ("models:v2/m.stl") or an option to these tools.
+#include "opener.h"
+
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include "exepath.h"
 #include "file_paths.h"
 #include "launcher.h"
-#include "opener.h"
 #include "platform/freedesktop/desktop_entries_freedesktop.h"
 #include "platform/freedesktop/desktop_entry_freedesktop.h"
 #include "platform/freedesktop/exec_line_freedesktop.h"
@@ -57,10 +58,13 @@ ProgramCall defaultOpenCall(const std::string& file) {
 Result<std::optional<ProgramCall>> platformLaunchCall(std::string_view cmd,
                                                       const std::string& file) {
   if (!hasSuffix(toLower(cmd), ".desktop")) return success(std::optional<ProgramCall>());
-  // A bare entry name is a desktop id, found where the desktop finds it.
+  // A bare entry name is a desktop id, found only where the desktop finds it:
+  // gio would read it as a file of the current folder, wherever the program
+  // started. An id with no entry there is a slicer not installed.
   std::string entryPath(cmd);
   if (entryPath.find('/') == std::string::npos) {
-    if (std::string found = findDesktopEntry(entryPath); !found.empty()) entryPath = found;
+    entryPath = findDesktopEntry(entryPath);
+    if (entryPath.empty()) return success(std::optional<ProgramCall>(defaultOpenCall(file)));
   }
   Result<DesktopEntry> entry = readDesktopEntry(entryPath);
   if (!entry.ok()) return *entry.error;

@@ -1,6 +1,11 @@
 // The XDG base folders and user-dirs.dirs. The file is read only when it is a
-// regular file of a bounded size, opened without blocking.
+// regular file of a bounded size, opened without blocking. A ".." in the
+// download folder is resolved against the folders before it: read lexically,
+// "link/.." would be the folder holding the link, not its target's parent, and
+// every later join of the path cleans it lexically.
 #include "platform/freedesktop/xdg_dirs_freedesktop.h"
+
+#include <cstdlib>
 
 #include "env.h"
 #include "file_paths.h"
@@ -18,6 +23,38 @@ bool isAbsolute(std::string_view path) {
 std::string_view skipBlanks(std::string_view s) {
   while (!s.empty() && (s[0] == ' ' || s[0] == '\t')) s.remove_prefix(1);
   return s;
+}
+
+// The path with each ".." taken as the file system takes it: the parent of the
+// folder that the part before it really is, links followed, where that part
+// exists. Beyond it the path is read lexically, as mkdir makes the missing
+// part of plain folders. A path without ".." is only cleaned.
+std::string resolveDotDot(std::string_view path) {
+  std::vector<std::string_view> parts;
+  bool dotDot = false;
+  for (size_t start = 0; start <= path.size();) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view part = path.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    dotDot = dotDot || part == "..";
+    parts.push_back(part);
+  }
+  if (!dotDot) return cleanPath(path);
+  std::string at = "/";
+  for (std::string_view part : parts) {
+    if (part != "..") {
+      at = joinPath(at, part);
+      continue;
+    }
+    if (char* real = realpath(at.c_str(), nullptr)) {
+      at = real;
+      free(real);
+    }
+    at = dirName(at);
+  }
+  return at;
 }
 
 // The value of one XDG_DOWNLOAD_DIR line, or nothing.
@@ -46,7 +83,7 @@ std::optional<std::string> parseLine(std::string_view line,
       std::string_view rest = skipBlanks(line.substr(i + 1));
       if (!rest.empty() && rest[0] != '#') return std::nullopt;
       if (!isAbsolute(out)) return std::nullopt;
-      return cleanPath(out);
+      return resolveDotDot(out);
     }
     if (c == '\\') {
       if (++i == line.size()) return std::nullopt;

@@ -1,7 +1,8 @@
 // The XDG base folders and the user's download folder, as Linux desktops define
 // them: the environment's absolute paths, else the defaults under HOME. Reads
-// the environment and user-dirs.dirs only; creates nothing. Built for the
-// freedesktop platform.
+// the environment and user-dirs.dirs (and, for a ".." in the download folder,
+// what the folders before it are); creates nothing. Built for the freedesktop
+// platform.
 #pragma once
 
 #include <optional>
@@ -20,7 +21,8 @@ std::vector<std::string> xdgDataDirs();
 // form XDG_DOWNLOAD_DIR="$HOME/path" or XDG_DOWNLOAD_DIR="/path", in shell
 // double quotes with backslash escapes, "$HOME" expanded to home (a line of that
 // form is skipped without one). A line a shell would read differently (an
-// unescaped "$" or "`" after the start, no closing quote) is skipped too.
+// unescaped "$" or "`" after the start, no closing quote) is skipped too. A
+// ".." in the path is resolved as the file system resolves it, links followed.
 std::optional<std::string> parseUserDirsDownload(std::string_view text,
                                                  const std::optional<std::string>& home);
 

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -47,6 +49,36 @@ TEST(XdgUserDirs, DownloadLine) {
   }
   EXPECT_EQ(parseUserDirsDownload("XDG_DOWNLOAD_DIR=\"$HOME/d\"", std::nullopt), std::nullopt);
   EXPECT_EQ(parseUserDirsDownload("XDG_DOWNLOAD_DIR=\"/d\"", std::nullopt), "/d");
+}
+
+// ".." in the download folder goes where the file system goes: past a link,
+// to the parent of the link's target, not back to the folder holding the link.
+TEST(XdgUserDirs, DotDotAsTheFileSystemResolvesIt) {
+  TempDir box;
+  std::filesystem::create_directories(box / "disk/shared/dl");
+  std::filesystem::create_directories(box / "home");
+  ASSERT_EQ(symlink((box / "disk/shared").c_str(), (box / "home/link").c_str()), 0);
+  const std::string disk = std::filesystem::canonical(box / "disk").string();
+  const std::string home = box / "home";
+  struct Case {
+    const char* line;
+    std::string want;
+  } cases[] = {
+      {"$HOME/link/../Downloads", disk + "/Downloads"},
+      {"$HOME/link/dl/../../x", disk + "/x"},
+      {"$HOME/link/./dl//..", disk + "/shared"},
+      // A part that is not there yet is made as plain folders, whose ".." is lexical.
+      {"$HOME/missing/../Downloads", home + "/Downloads"},
+      {"$HOME/link/new/../x", home + "/link/x"},
+      {"/..", "/"},
+      // Without "..", the path is taken as written: a link stays a link.
+      {"$HOME/link/dl", home + "/link/dl"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseUserDirsDownload("XDG_DOWNLOAD_DIR=\"" + std::string(c.line) + "\"\n", home),
+              c.want)
+        << c.line;
+  }
 }
 
 TEST(XdgFolders, DefaultsVariablesAndTheTemporaryFolder) {

@@ -1,12 +1,14 @@
 // The listener's event loop on systems without AppKit: each line of standard
-// input is one received link, handed to goHandleOpenURL in order. Like the real
-// loop it never returns on its own; at the end of input it waits to be ended.
+// input is one received link, handed to goHandleOpenURL in order. At the end of
+// input it returns where the platform says the links end with it, and otherwise,
+// like the real loop, waits to be ended.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "link_events.h"
+#include "link_input.h"
 
 extern "C" void RunURLListener(void) {
   char* line = nullptr;
@@ -19,5 +21,6 @@ extern "C" void RunURLListener(void) {
     goHandleOpenURL(line);
   }
   std::free(line);
+  if (linksEndWithInput()) return;
   for (;;) pause();
 }

@@ -19,6 +19,7 @@
 #include "install.h"
 #include "platform/bundle/icon_bundle.h"
 #include "support.h"
+#include "text.h"
 
 namespace {
 
@@ -360,4 +361,84 @@ TEST(InstallBundle, FifosInPlaceOfItsFilesFailTheirStep) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Install failed: " + error + "\n");
   }
+}
+
+// --uninstall after --install: the bundle goes, unregistered while it was still
+// there; the settings, the log and the downloads stay and are named; a second
+// run has nothing left to do and says the same.
+TEST(InstallBundle, UninstallRemovesTheBundleAndKeepsTheUsersData) {
+  Bundle b;
+  ASSERT_EQ(b.install().status, 0);
+  const std::string settings = b.home / "Library/Application Support/corvalith-bridge";
+  const std::string downloads = b.home / "Library/Caches/corvalith-bridge";
+  std::filesystem::create_directories(downloads);
+  std::filesystem::create_directories(settings);
+  writeFile(settings + "/config.json", "{}");
+  writeFile(settings + "/bridge.log", "a line\n");
+  writeFile(downloads + "/cube.stl", "solid x\n");
+
+  TempDir tools;
+  const std::string tool = tools / "lsregister", record = tools / "args";
+  // Records whether the bundle was still there when it ran.
+  makeExecutable(tool,
+                 "#!/bin/sh\nsleep 0.2\n{ printf '%s\\n' \"$@\"; [ -d \"$2\" ] && echo "
+                 "present; } >> '" +
+                     record + "'\n");
+  RunOptions options;
+  options.env["CORVALITH_TEST_LSREGISTER"] = tool;
+  options.env.emplace("HOME", b.home.path);
+  const std::string kept = "Kept the settings in " + settings + "\nKept the log in " + settings +
+                           "\nKept the downloads in " + downloads + "\n";
+  RunResult r = runBridge({"--uninstall"}, installing(options));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Uninstalled Corvalith Bridge\n" + kept);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(record), "-u\n" + b.app() + "\npresent\n");
+  EXPECT_EQ(tree(b.home.path),
+            (std::vector<std::string>{"Applications", "Library", "Library/Application Support",
+                                      "Library/Application Support/corvalith-bridge",
+                                      "Library/Application Support/corvalith-bridge/bridge.log",
+                                      "Library/Application Support/corvalith-bridge/config.json",
+                                      "Library/Caches", "Library/Caches/corvalith-bridge",
+                                      "Library/Caches/corvalith-bridge/cube.stl"}));
+  EXPECT_EQ(readFile(settings + "/bridge.log"), "a line\n") << "the uninstaller wrote the log";
+
+  r = runBridge({"--uninstall"}, installing(options));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Uninstalled Corvalith Bridge\n" + kept);
+  EXPECT_EQ(readFile(record), "-u\n" + b.app() + "\npresent\n") << "nothing to unregister";
+}
+
+// What the uninstaller cannot remove fails it with the step; a file of the
+// user's own in the bundle keeps its folders, and only those.
+TEST(InstallBundle, UninstallFailuresAndForeignFiles) {
+  {
+    Bundle b;
+    ASSERT_EQ(b.install().status, 0);
+    writeFile(b.app() + "/Contents/Resources/notes.txt", "mine");
+    RunResult r = b.install({"--uninstall"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(tree(b.home.path),
+              (std::vector<std::string>{
+                  "Applications", "Applications/Corvalith Bridge.app",
+                  "Applications/Corvalith Bridge.app/Contents",
+                  "Applications/Corvalith Bridge.app/Contents/Resources",
+                  "Applications/Corvalith Bridge.app/Contents/Resources/notes.txt"}));
+  }
+  // A folder where the installer wrote a file cannot be unlinked, even by root.
+  Bundle b;
+  ASSERT_EQ(b.install().status, 0);
+  ASSERT_EQ(unlink(b.plist().c_str()), 0);
+  std::filesystem::create_directories(b.plist() + "/inside");
+  RunResult r = b.install({"--uninstall"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(hasPrefix(r.out, "Uninstall failed: remove bundle: remove " + b.plist() + ": "))
+      << r.out;
+  EXPECT_FALSE(present(b.exe())) << "the program was removed first";
+
+  RunOptions noHome;
+  noHome.env.emplace("HOME", std::nullopt);
+  r = runBridge({"--uninstall"}, installing(noHome));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Uninstall failed: resolve home dir: $HOME is not defined\n");
 }

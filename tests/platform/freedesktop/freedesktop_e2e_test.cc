@@ -147,6 +147,15 @@ TEST(FreedesktopInstall, Failures) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Install failed: resolve home dir: $HOME is not defined\n");
 
+  // A relative HOME would give a relative Exec line; nothing is written.
+  o = d.options();
+  o.env["HOME"] = "home";
+  o.cwd = d.dir.path;
+  r = runBridge({"--install"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Install failed: resolve home dir: $HOME is not an absolute path\n");
+  EXPECT_FALSE(present(d.dir / "home"));
+
   // A file where the applications folder belongs.
   o = d.options();
   makeDirs(d.home + "/.local/share");
@@ -244,6 +253,13 @@ TEST(FreedesktopHandoff, ConfiguredCommands) {
        {"gio"},
        "gio",
        {"launch", "ENTRY", "FILE"}},
+      // A desktop id is looked up in the applications folders only; gio would
+      // take it for a file of the working folder, where one is planted here.
+      {"desktop id with no entry: the default application",
+       "org.example.Planted.desktop",
+       {"gio"},
+       "gio",
+       {"open", "FILE"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,6 +269,8 @@ TEST(FreedesktopHandoff, ConfiguredCommands) {
     const std::string command = c.command == "ENTRY" ? entry : c.command;
     RunOptions o = d.options();
     o.cwd = d.dir.path;
+    writeFile(d.dir / "org.example.Planted.desktop",
+              "[Desktop Entry]\nType=Application\nName=P\nExec=" + d.bin + "/gio %f\n");
     o.env["CORVALITH_SLICER_FANCY"] = command;
     RunResult r = runBridge({s.link("fancy")}, o);
     EXPECT_EQ(r.status, 0);
@@ -730,16 +748,17 @@ TEST(FreedesktopInstall, GioStartsTheInstalledHandlerFromAQuotedPath) {
 }
 
 // Without an argument the program reads links from standard input, as on posix,
-// and writes the log to the state folder. It waits for more until it is ended.
+// and writes the log to the state folder; unlike posix, it ends with its input.
 TEST(FreedesktopListener, NoArgumentReadsLinksFromStandardInput) {
   Served s;
   Desktop d;
   d.probe(d.bin + "/gio");
   RunOptions o = d.options();
   o.input = s.link("") + "\n";
-  o.deadlineMs = 3000;
+  o.deadlineMs = 10000;
   RunResult r = runBridge({}, o);
-  EXPECT_TRUE(r.timedOut) << "the listener ended at the end of its input: " << r.err;
+  EXPECT_FALSE(r.timedOut) << "the listener waited after the end of its input: " << r.err;
+  EXPECT_EQ(r.status, 0);
   ProbeRecord rec = waitProbeRecord(d.rec + "/gio.rec", 0);
   ASSERT_TRUE(rec.found);
   EXPECT_EQ(rec.args, (Args{"open", d.downloads() + "/part.stl"}));
