@@ -3,8 +3,8 @@
 // registration tools on PATH, and links handed to the default application or
 // to slicers found as desktop entries, started by their own Exec lines or by
 // GIO's real `gio launch` where it is installed, with recording probes in
-// their Exec lines; and how `gio`, `gapplication` and `xdg-open` ending tells
-// the request's outcome, with fake brokers.
+// their Exec lines; how `gio` and `xdg-open` ending tells the request's
+// outcome, with fake brokers; and a fake `gio` without `launch`.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
