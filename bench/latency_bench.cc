@@ -11,6 +11,14 @@
 // of subject-hash links given in its environment, as the product trusts the
 // system's folder; the script runs curl with --cacert.
 //
+// A named slicer: the posix build starts PrusaSlicer.app in ~/Applications
+// through the same stand-in, as `open -a`. With BENCH_BRIDGE_FREEDESKTOP naming
+// a freedesktop build of the executable (and GIO's gio installed), that build
+// runs beside it in the same run, with XDG folders of its own: the named
+// slicer as a desktop entry whose Exec line is the stand-in, and the default
+// application through the real `gio open` (mimeapps.list names the same
+// entry), each a link until the stand-in started.
+//
 // BENCH_BRIDGE and BENCH_BRIDGE_TESTHOOKS run other builds of the executable and
 // of its test build in place of this build's, for figures before and after a
 // change.
@@ -89,6 +97,56 @@ int main(int argc, char** argv) {
   RunOptions script = env;
   script.exe = "/bin/sh";
 
+  // The named slicer of the macOS rules: a bundle that `open -a` is given.
+  std::system(("mkdir -p '" + home + "/Applications/PrusaSlicer.app'").c_str());
+  // The freedesktop build's desktop: its slicer entry, and the same entry as
+  // the default application of the types GIO may give the model.
+  const char* freedesktop = std::getenv("BENCH_BRIDGE_FREEDESKTOP");
+  const bool withFreedesktop = freedesktop && *freedesktop && access("/usr/bin/gio", X_OK) == 0;
+  const std::string fdHome = work / "fd-home";
+  RunOptions fd = env;
+  if (withFreedesktop) {
+    const std::string apps = fdHome + "/.local/share/applications";
+    std::system(
+        ("mkdir -p '" + apps + "' '" + fdHome + "/.config' '" + work.path + "/fd-sys'").c_str());
+    writeFile(apps + "/com.prusa3d.PrusaSlicer.desktop",
+              "[Desktop Entry]\nType=Application\nName=PrusaSlicer\nExec=" CORVALITH_OPEN_STAMP_EXE
+              " %F\nMimeType=model/stl;\n");
+    writeFile(fdHome + "/.config/mimeapps.list",
+              "[Default Applications]\nmodel/stl=com.prusa3d.PrusaSlicer.desktop\n"
+              "text/plain=com.prusa3d.PrusaSlicer.desktop\n"
+              "application/octet-stream=com.prusa3d.PrusaSlicer.desktop\n");
+    fd.exe = freedesktop;
+    fd.env["HOME"] = fdHome;
+    fd.env["PATH"] = "/usr/bin:/bin";
+    fd.env["XDG_DATA_DIRS"] = work / "fd-sys";
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "DISPLAY",
+                             "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) {
+      fd.env[name] = std::nullopt;
+    }
+  }
+  // Links to started slicer, each build with its own folders.
+  struct Named {
+    const char* name;
+    const RunOptions* bridge;
+    std::string slicer;    // the link's slicer, or "" for the default application
+    std::string download;  // where the model is stored
+    std::vector<double> ms, endMs;
+  };
+  std::vector<Named> named = {
+      {"posix, named slicer (open -a)      ",
+       &env,
+       "prusaslicer",
+       home + "/Library/Caches/corvalith-bridge/model.stl",
+       {},
+       {}},
+  };
+  if (withFreedesktop) {
+    const std::string stored = fdHome + "/Downloads/corvalith-bridge/model.stl";
+    named.push_back({"freedesktop, named slicer (entry) ", &fd, "prusaslicer", stored, {}, {}});
+    named.push_back({"freedesktop, default (gio open)   ", &fd, "", stored, {}, {}});
+  }
+
   struct Case {
     const char* name;
     const TestHttpServer* server;
@@ -126,9 +184,24 @@ int main(int argc, char** argv) {
       c.bridgeEndMs.push_back((b1 - b0) / 1e6);
       c.scriptEndMs.push_back((s1 - s0) / 1e6);
     }
+    for (Named& n : named) {
+      const std::string link = "corvalith://open?url=" + percentEncode(plain.url("/model.stl")) +
+                               "&filename=model.stl" +
+                               (n.slicer.empty() ? "" : "&slicer=" + n.slicer);
+      std::remove(stamp.c_str());
+      const int64_t t0 = monotonicNs();
+      RunResult r = runBridge({link}, *n.bridge);
+      const int64_t t1 = monotonicNs();
+      const int64_t started = stampOf(stamp);
+      std::remove(n.download.c_str());
+      failed |= r.status != 0 || started < t0;
+      n.ms.push_back((started - t0) / 1e6);
+      n.endMs.push_back((t1 - t0) / 1e6);
+    }
   }
 
-  const std::string log = readFile(defaultLogPath(home));
+  const std::string log = readFile(defaultLogPath(home)) +
+                          readFile(fdHome + "/.local/state/corvalith-bridge/bridge.log");
   if (failed || log.find("error:") != std::string::npos) {
     std::fprintf(stderr, "a run failed; log:\n%s", log.c_str());
     return 1;
@@ -148,5 +221,12 @@ int main(int argc, char** argv) {
     std::printf("  %s script / bridge         %7.2f x\n", c.name, s / b);
   }
   std::printf("  https bridge / http bridge    %7.2f x\n", median(cases[1].bridgeMs) / plainBridge);
+  std::printf(
+      "link to started slicer, http, %d runs each (median; the process's end in brackets):\n",
+      runs);
+  for (const Named& n : named) {
+    std::printf("  %s %7.2f ms  (%.2f ms)  %.2f x the posix build's named slicer\n", n.name,
+                median(n.ms), median(n.endMs), median(n.ms) / median(named[0].ms));
+  }
   return 0;
 }

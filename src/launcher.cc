@@ -72,13 +72,23 @@ bool isExecutableFile(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
+// Why a child could not change to folder, or 0 when it could (or none is asked).
+int folderError(const std::string& folder) {
+  if (folder.empty()) return 0;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return access(folder.c_str(), X_OK) == 0 ? 0 : errno;
+}
+
 Error execError(std::string_view program, std::string_view reason) {
   return makeError("exec: \"" + std::string(program) + "\": " + std::string(reason));
 }
 
-Status startDetached(const std::string& program, const std::vector<std::string>& args) {
+Status startDetached(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& folder = "") {
   reapEnded();
-  Result<pid_t> started = startChild(program, args, {});
+  Result<pid_t> started = startChild(program, args, {}, folder);
   if (!started.ok()) return started.error;
   detachedChildren().push_back(started.value);
   return std::nullopt;
@@ -142,7 +152,7 @@ std::optional<ProgramEnd> waitUpTo(pid_t pid, std::chrono::milliseconds limit) {
 Status startBroker(const ProgramCall& call, std::chrono::milliseconds limit) {
   reapEnded();
   UniqueFd errors = brokerErrorFile();
-  Result<pid_t> started = startChild(call.Program, call.Args, {-1, errors.get()});
+  Result<pid_t> started = startChild(call.Program, call.Args, {-1, errors.get()}, call.Folder);
   if (!started.ok()) return started.error;
   std::optional<ProgramEnd> end = waitUpTo(started.value, limit);
   if (!end) {
@@ -162,7 +172,7 @@ std::string asOperand(std::string_view path) {
 }  // namespace
 
 Result<pid_t> startChild(const std::string& program, const std::vector<std::string>& args,
-                         const ChildStreams& streams) {
+                         const ChildStreams& streams, const std::string& folder) {
   // The child would get each text only up to a NUL: another program or
   // argument than the one asked for, and than the log shows. Refused before
   // any search, as the system refuses such a name.
@@ -190,6 +200,9 @@ Result<pid_t> startChild(const std::string& program, const std::vector<std::stri
     }
   }
   if (int rc = closeOtherDescriptors(&actions.fa, &flags)) return refused(rc);
+  if (!folder.empty()) {
+    if (int rc = addStartFolder(&actions.fa, folder.c_str())) return refused(rc);
+  }
 
   SpawnAttr attr;
   if (attr.init != 0) return refused(attr.init);
@@ -210,6 +223,8 @@ Result<pid_t> startChild(const std::string& program, const std::vector<std::stri
 
   pid_t pid;
   if (int rc = posix_spawn(&pid, path.c_str(), &actions.fa, &attr.attr, argv.data(), environ)) {
+    // The child's change of folder fails with the same numbers as its exec.
+    if (int why = folderError(folder)) return fsError("chdir", folder, why);
     return refused(rc);
   }
   return success(pid);
@@ -263,9 +278,12 @@ Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
     allArgs.insert(allArgs.end(), args.begin(), args.end());
     return startBroker({"open", allArgs}, brokerWait);
   }
-  if (std::optional<ProgramCall> call = platformLaunchCall(cmd, file)) {
-    return startBroker(*call, brokerWait);
+  Result<std::optional<ProgramCall>> call = platformLaunchCall(cmd, file);
+  if (!call.ok()) return call.error;
+  if (call.value && call.value->Direct) {
+    return startDetached(call.value->Program, call.value->Args, call.value->Folder);
   }
+  if (call.value) return startBroker(*call.value, brokerWait);
   std::vector<std::string> allArgs = args;
   allArgs.push_back(file);
   return startDetached(std::string(cmd), allArgs);

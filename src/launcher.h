@@ -27,9 +27,9 @@ inline constexpr std::chrono::milliseconds kBrokerWait{3000};
 // A command ending in ".app" (any case) runs as `open -a cmd filePath args...`
 // on every platform; one that the platform starts its own way as the
 // platform's call (opener.h: on freedesktop a command ending in ".desktop",
-// through `gio launch` of that entry, whose Exec line decides the arguments, or
-// `xdg-open filePath` without GIO); any other as `cmd args... filePath`.
-// A plain command returns once started; `open -a` and the platform's call are
+// that entry's own Exec line, or `gio launch` of it); any other as
+// `cmd args... filePath`. A plain command, and a call that starts the slicer
+// itself, return once started; `open -a` and the platform's other calls are
 // brokers, waited for up to brokerWait, and their failure is the error
 // (brokerOutcome). A filePath that begins with "-" is handed on as "./" and
 // the path.
@@ -66,11 +66,14 @@ struct ChildStreams {
 
 // Starts program (a path, or a name found through PATH) with args after
 // argument zero, which is the program text as given, the way every start here
-// does: this process's environment and folder, the given streams, no other
-// descriptor of ours, and the default handling of the signals this process
-// ignores for itself. The caller owns the child: nothing here waits for it.
+// does: this process's environment, the given streams, no other descriptor of
+// ours, and the default handling of the signals this process ignores for
+// itself; in folder when one is given (a relative program path then reads from
+// there), else in this process's folder, and a folder it cannot enter is the
+// error "chdir <folder>: <reason>". The caller owns the child: nothing here
+// waits for it.
 Result<pid_t> startChild(const std::string& program, const std::vector<std::string>& args,
-                         const ChildStreams& streams);
+                         const ChildStreams& streams, const std::string& folder = "");
 
 // A program text with "/" as it is; a name searched in PATH's folders, in
 // order, as the system would run it: the path, or the start error.

@@ -1,15 +1,23 @@
-// Opening on Linux desktops through GIO's command-line tool, the reference
-// implementation of default applications, desktop-entry Exec lines and their
-// field codes, so that no desktop library is linked: `gio open file`, and a
-// command naming a desktop entry as `gio launch entry file`. The entry's Exec
-// line holds the program's own arguments: gio would read configured ones as
-// its options or as more files, so they are not passed. Where GIO is missing,
-// xdg-open opens the file in the default application instead (it cannot start
-// a given entry).
+// Opening on Linux desktops: `gio open file` through GIO's command-line tool,
+// the reference implementation of default applications, else `xdg-open file`;
+// and a command naming a desktop entry started by that entry's own Exec line
+// (exec_line_freedesktop.h), as GIO would start it but without GIO's start-up
+// in between, or through `gio launch` where the entry needs more than that.
+// The Exec line holds the program's own arguments, so configured ones are not
+// passed. Every file handed on is an absolute path: a relative one could read
+// as a URI ("models:v2/m.stl") or an option to these tools.
 #include "opener.h"
 
+#include <sys/wait.h>
+
+#include <cerrno>
+
+#include "exepath.h"
+#include "file_paths.h"
 #include "launcher.h"
 #include "platform/freedesktop/desktop_entries_freedesktop.h"
+#include "platform/freedesktop/desktop_entry_freedesktop.h"
+#include "platform/freedesktop/exec_line_freedesktop.h"
 #include "text.h"
 
 namespace {
@@ -18,25 +26,62 @@ bool haveGio() {
   return findProgram("gio").ok();
 }
 
+// GLib before 2.68 has no `gio launch`; `gio help launch` then fails. Asked
+// only for an entry that needs it, and once a process, since a listener may
+// hand on many links.
+bool gioHasLaunch() {
+  static const bool has = [] {
+    Result<pid_t> started = startChild("gio", {"help", "launch"}, {});
+    if (!started.ok()) return false;
+    int status;
+    while (waitpid(started.value, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return has;
+}
+
+// The file was just made under the current folder, so joining is exact.
+std::string absolute(const std::string& file) {
+  const Result<std::string>& cwd = startWorkingDir();
+  if (file.empty() || file[0] == '/' || !cwd.ok()) return file;
+  return joinPath(cwd.value, file);
+}
+
 }  // namespace
 
 ProgramCall defaultOpenCall(const std::string& file) {
-  if (haveGio()) return {"gio", {"open", file}};
-  return {"xdg-open", {file}};
+  if (haveGio()) return {.Program = "gio", .Args = {"open", absolute(file)}};
+  return {.Program = "xdg-open", .Args = {absolute(file)}};
 }
 
-std::optional<ProgramCall> platformLaunchCall(std::string_view cmd, const std::string& file) {
-  if (!hasSuffix(toLower(cmd), ".desktop")) return std::nullopt;
-  if (!haveGio()) return ProgramCall{"xdg-open", {file}};
+Result<std::optional<ProgramCall>> platformLaunchCall(std::string_view cmd,
+                                                      const std::string& file) {
+  if (!hasSuffix(toLower(cmd), ".desktop")) return success(std::optional<ProgramCall>());
   // A bare entry name is a desktop id, found only where the desktop finds it:
   // gio would read it as a file of the current folder, wherever the program
   // started. An id with no entry there is a slicer not installed.
-  std::string entry(cmd);
-  if (entry.find('/') == std::string::npos) {
-    entry = findDesktopEntry(entry);
-    if (entry.empty()) return defaultOpenCall(file);
+  std::string entryPath(cmd);
+  if (entryPath.find('/') == std::string::npos) {
+    entryPath = findDesktopEntry(entryPath);
+    if (entryPath.empty()) return success(std::optional<ProgramCall>(defaultOpenCall(file)));
   }
-  // gio takes no "--": an entry path beginning with "-" is made "./-...".
-  if (entry[0] == '-') entry = "./" + entry;
-  return ProgramCall{"gio", {"launch", entry, file}};
+  Result<DesktopEntry> entry = readDesktopEntry(entryPath);
+  if (!entry.ok()) return *entry.error;
+  const std::string target = absolute(file);
+  // The tools are asked for only when the entry's own line will not do: a
+  // direct start is there not to pay for them.
+  EntryStarters have;
+  if (entry.value.DBusActivatable || entry.value.Terminal ||
+      !expandExecLine(entry.value, target).ok()) {
+    have.Gio = haveGio();
+    have.GioLaunch = have.Gio && gioHasLaunch();
+  }
+  Result<ProgramCall> call = entryLaunchCall(entry.value, target, have);
+  if (!call.ok()) return *call.error;
+  return success(std::optional<ProgramCall>(std::move(call.value)));
+}
+
+int addStartFolder(posix_spawn_file_actions_t* fa, const char* folder) {
+  return posix_spawn_file_actions_addchdir_np(fa, folder);
 }

@@ -4,7 +4,8 @@
 set(corvalith_folder_sources
   user_folders_freedesktop.cc opener_freedesktop.cc installed_slicer_freedesktop.cc
   install_freedesktop.cc xdg_dirs_freedesktop.cc desktop_entries_freedesktop.cc
-  desktop_entry_text_freedesktop.cc feedback_freedesktop.cc desktop_entry_freedesktop.cc)
+  desktop_entry_text_freedesktop.cc feedback_freedesktop.cc desktop_entry_freedesktop.cc
+  exec_line_freedesktop.cc)
 # Desktop notifications: the texts of the calls, apart from their sending.
 list(APPEND corvalith_folder_sources feedback_args_freedesktop.cc)
 # The default handler's lines in mimeapps.list, which the uninstaller takes out;

@@ -1,9 +1,10 @@
 // End-to-end runs of the freedesktop build with a HOME and XDG folders of the
 // test's own, headless (no display, no session bus): `--install` with fake
 // registration tools on PATH, and links handed to the default application or
-// to slicers found as desktop entries, started by GIO's real `gio launch`
-// where it is installed, with recording probes in their Exec lines; and how
-// `gio` and `xdg-open` ending tells the request's outcome, with fake brokers.
+// to slicers found as desktop entries, started by their own Exec lines or by
+// GIO's real `gio launch` where it is installed, with recording probes in
+// their Exec lines; how `gio` and `xdg-open` ending tells the request's
+// outcome, with fake brokers; and a fake `gio` without `launch`.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,14 @@ struct Desktop {
   }
   void probe(const std::string& path) const {
     ASSERT_EQ(symlink(CORVALITH_LAUNCH_PROBE, path.c_str()), 0) << path;
+  }
+  // An entry that the program cannot start itself: D-Bus activated, with no
+  // Exec line (GIO loads such an entry).
+  std::string activatableEntry(const std::string& name) const {
+    const std::string path = dir / name;
+    makeDirs(std::filesystem::path(path).parent_path().string());
+    writeFile(path, "[Desktop Entry]\nType=Application\nName=Mine\nDBusActivatable=true\n");
+    return path;
   }
   std::string log() const { return home + "/.local/state/corvalith-bridge/bridge.log"; }
   std::string downloads() const { return home + "/Downloads/corvalith-bridge"; }
@@ -236,13 +245,14 @@ TEST(FreedesktopHandoff, ConfiguredCommands) {
        "open",
        {"-a", "/opt/My Slicer.app", "FILE"}},
       {"plain program", "slice", {"slice", "gio"}, "slice", {"FILE"}},
-      {"desktop entry without GIO: xdg-open", "/x/my.desktop", {"xdg-open"}, "xdg-open", {"FILE"}},
-      // gio takes no "--", so an entry that reads as an option is made a path.
-      {"entry beginning with a dash",
-       "-x/my.desktop",
+      {"desktop entry without GIO: xdg-open", "ENTRY", {"xdg-open"}, "xdg-open", {"FILE"}},
+      // gio takes no "--": the entry goes to it as an absolute path, so one
+      // named by a relative path that reads as an option is none.
+      {"entry path beginning with a dash",
+       "-d/x.desktop",
        {"gio"},
        "gio",
-       {"launch", "./-x/my.desktop", "FILE"}},
+       {"launch", "ENTRY", "FILE"}},
       // A desktop id is looked up in the applications folders only; gio would
       // take it for a file of the working folder, where one is planted here.
       {"desktop id with no entry: the default application",
@@ -255,19 +265,21 @@ TEST(FreedesktopHandoff, ConfiguredCommands) {
     SCOPED_TRACE(c.name);
     Desktop d;
     for (const std::string& p : c.onPath) d.probe(d.bin + "/" + p);
+    const std::string entry = d.activatableEntry(c.command == "ENTRY" ? "my.desktop" : c.command);
+    const std::string command = c.command == "ENTRY" ? entry : c.command;
     RunOptions o = d.options();
     o.cwd = d.dir.path;
     writeFile(d.dir / "org.example.Planted.desktop",
               "[Desktop Entry]\nType=Application\nName=P\nExec=" + d.bin + "/gio %f\n");
-    o.env["CORVALITH_SLICER_FANCY"] = c.command;
+    o.env["CORVALITH_SLICER_FANCY"] = command;
     RunResult r = runBridge({s.link("fancy")}, o);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(logMessages(d.log()).back(), "launch slicer command=" + c.command + " args=[]");
+    EXPECT_EQ(logMessages(d.log()).back(), "launch slicer command=" + command + " args=[]");
     ProbeRecord rec = waitProbeRecord(d.rec + "/" + c.program + ".rec");
     ASSERT_TRUE(rec.found);
     Args args;
     for (const std::string& a : c.args)
-      args.push_back(a == "FILE" ? d.downloads() + "/part.stl" : a);
+      args.push_back(a == "FILE" ? d.downloads() + "/part.stl" : a == "ENTRY" ? entry : a);
     EXPECT_EQ(rec.args, args);
   }
 }
@@ -298,34 +310,37 @@ TEST(FreedesktopHandoff, BrokerOutcomes) {
        "error: open: xdg-open: xdg-open: no method available for opening 'FILE'"},
       {"xdg-open fails silently", "", "exit 4", "", false, "error: open: xdg-open: exit status 4"},
       {"gio launch of a desktop entry: its message",
-       "echo \"gio: Unable to load $2: No such file or directory\" >&2; exit 1", "",
-       "/x/my.desktop", false,
-       "error: open: gio: gio: Unable to load /x/my.desktop: No such file or directory"},
-      {"desktop entry through xdg-open, which dies", "", "kill -KILL $$", "/x/my.desktop", false,
+       "echo \"gio: Unable to launch application $2\" >&2; exit 1", "", "ENTRY", false,
+       "error: open: gio: gio: Unable to launch application ENTRY"},
+      {"desktop entry through xdg-open, which dies", "", "kill -KILL $$", "ENTRY", false,
        "error: open: xdg-open: " + killed},
       {"gio open succeeds, its slicer writing on", "exit 0", "", "", true, ""},
-      {"gio launch succeeds, its slicer writing on", "exit 0", "", "/x/my.desktop", true, ""},
+      {"gio launch succeeds, its slicer writing on", "exit 0", "", "ENTRY", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Desktop d;
     BrokerFakes fakes(d.dir.path);
     const std::string slicer = c.startsSlicer ? fakes.startSlicer() : "";
-    if (!c.gio.empty()) writeBroker(d.bin + "/gio", slicer + c.gio);
+    // A gio that has `launch`, as GLib 2.68 and later.
+    if (!c.gio.empty())
+      writeBroker(d.bin + "/gio", "[ \"$1\" = help ] && exit 0\n" + slicer + c.gio);
     if (!c.xdgOpen.empty()) writeBroker(d.bin + "/xdg-open", slicer + c.xdgOpen);
+    const std::string command = c.command == "ENTRY" ? d.activatableEntry("my.desktop") : c.command;
     RunOptions o = d.options();
-    o.env["CORVALITH_SLICER_FANCY"] = c.command;
-    RunResult r = runBridge({s.link(c.command.empty() ? "" : "fancy")}, o);
+    o.env["CORVALITH_SLICER_FANCY"] = command;
+    RunResult r = runBridge({s.link(command.empty() ? "" : "fancy")}, o);
     EXPECT_EQ(r.status, 0);
     const std::string file = d.downloads() + "/part.stl";
     EXPECT_EQ(readFile(file), s.model);
     Args want{"open request slicer=" + std::string(c.command.empty() ? "" : "fancy") +
                   " url=" + s.server.url("/models/part.stl") + " filename=part.stl",
               "saved " + file};
-    if (!c.command.empty()) want.push_back("launch slicer command=" + c.command + " args=[]");
+    if (!c.command.empty()) want.push_back("launch slicer command=" + command + " args=[]");
     if (!c.error.empty()) {
       std::string line = c.error;
       if (size_t at = line.find("FILE"); at != std::string::npos) line.replace(at, 4, file);
+      if (size_t at = line.find("ENTRY"); at != std::string::npos) line.replace(at, 5, command);
       want.push_back(line);
     }
     EXPECT_EQ(logMessages(d.log()), want);
@@ -336,7 +351,8 @@ TEST(FreedesktopHandoff, BrokerOutcomes) {
   }
 }
 
-// Slicers found as desktop entries and started by the real `gio launch`.
+// Slicers found as desktop entries (in their folders, with the real `gio` on
+// PATH) and started by their Exec lines.
 TEST(FreedesktopHandoff, SlicerThroughItsDesktopEntry) {
   const char* gio = "/usr/bin/gio";
   if (access(gio, X_OK) != 0) GTEST_SKIP() << "GIO's gio tool is not installed";
@@ -444,6 +460,234 @@ TEST(FreedesktopHandoff, SlicerThroughItsDesktopEntry) {
     }
     EXPECT_EQ(rec.args, args);
     EXPECT_EQ(readFile(file), s.model);
+  }
+}
+
+// An entry that is neither D-Bus activated nor run in a terminal is started
+// by its own Exec line, as the launcher starts every program: no `gio` in
+// between (a probe on PATH would note it), the streams on the null device, in
+// the entry's Path folder; and a start failure is the launcher's own.
+TEST(FreedesktopHandoff, PlainEntryStartedDirectly) {
+  Served s;
+  struct Case {
+    const char* name;
+    std::string entry;  // the [Desktop Entry] lines after Type ("PROBE" is the probes' folder)
+    bool gioOnPath;
+    std::string program;  // the probe expected to run, or ""
+    Args args;
+    std::string cwd;    // the probe's folder ("WORK": a folder of the test's, "" the bridge's)
+    std::string error;  // the log's error line, or ""
+  } cases[] = {
+      {"quotes, field codes and a Path folder",
+       "Name=Mine\nIcon=org.example.Mine\nPath=WORK\n"
+       "Exec=\"PROBE/my slicer\" --name %c %i %F\n",
+       true,
+       "my slicer",
+       {"--name", "Mine", "--icon", "org.example.Mine", "FILE"},
+       "WORK",
+       ""},
+      {"Flathub's export",
+       "Name=Orca\nExec=flatpak run --command=orca-slicer --file-forwarding "
+       "com.orcaslicer.OrcaSlicer @@u %U @@\n",
+       true,
+       "flatpak",
+       {"run", "--command=orca-slicer", "--file-forwarding", "com.orcaslicer.OrcaSlicer", "@@u",
+        "FILE", "@@"},
+       "",
+       ""},
+      {"no GIO at all", "Name=Mine\nExec=PROBE/mine %f\n", false, "mine", {"FILE"}, "", ""},
+      {"a Path folder that is missing",
+       "Name=Mine\nPath=WORK/gone\nExec=PROBE/mine %f\n",
+       true,
+       "",
+       {},
+       "",
+       "error: chdir WORK/gone: No such file or directory"},
+      {"a program in no executable format",
+       "Name=Mine\nExec=PROBE/garbage %f\n",
+       true,
+       "",
+       {},
+       "",
+       "error: fork/exec PROBE/garbage: Exec format error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop d;
+    const std::string work = d.dir / "work d\xc3\xadr";
+    makeDirs(work);
+    for (const char* p : {"my slicer", "flatpak", "mine"}) d.probe(d.bin + "/" + p);
+    if (c.gioOnPath) d.probe(d.bin + "/gio");
+    writeFile(d.bin + "/garbage", "not a program\n");
+    chmod((d.bin + "/garbage").c_str(), 0755);
+    auto fill = [&](std::string t) {
+      for (const auto& [mark, value] :
+           {std::pair<std::string, std::string>{"PROBE", d.bin}, {"WORK", work}}) {
+        for (size_t at = 0; (at = t.find(mark, at)) != std::string::npos; at += value.size()) {
+          t.replace(at, mark.size(), value);
+        }
+      }
+      return t;
+    };
+    const std::string entry = d.dir / "org.example.Mine.desktop";
+    writeFile(entry, "[Desktop Entry]\nType=Application\n" + fill(c.entry));
+    RunOptions o = d.options();
+    o.env["CORVALITH_SLICER_FANCY"] = entry;
+    RunResult r = runBridge({s.link("fancy")}, o);
+    EXPECT_EQ(r.status, 0);
+    const std::string file = d.downloads() + "/part.stl";
+    EXPECT_EQ(readFile(file), s.model);
+    Args want{
+        "open request slicer=fancy url=" + s.server.url("/models/part.stl") + " filename=part.stl",
+        "saved " + file, "launch slicer command=" + entry + " args=[]"};
+    if (!c.error.empty()) want.push_back(fill(c.error));
+    EXPECT_EQ(logMessages(d.log()), want);
+    if (!c.program.empty()) {
+      ProbeRecord rec = waitProbeRecord(d.rec + "/" + c.program + ".rec");
+      ASSERT_TRUE(rec.found);
+      Args args;
+      for (const std::string& a : c.args) args.push_back(a == "FILE" ? file : a);
+      EXPECT_EQ(rec.args, args);
+      EXPECT_EQ(rec.cwd, c.cwd.empty() ? std::filesystem::current_path().string() : fill(c.cwd));
+      EXPECT_EQ(rec.fds, (Args{"0 null r", "1 null w", "2 null w"}));
+      EXPECT_EQ(rec.ignored, Args{});
+      EXPECT_EQ(rec.blocked, Args{});
+    }
+    EXPECT_FALSE(present(d.rec + "/gio.rec")) << "gio ran";
+  }
+}
+
+// Entries the program does not start itself go to `gio launch`; a gio
+// without it (GLib before 2.68) has `gapplication` for a D-Bus activated
+// entry, and nothing for one run in a terminal.
+TEST(FreedesktopHandoff, EntriesThatNeedGio) {
+  Served s;
+  struct Case {
+    const char* name;
+    bool gioLaunch;     // whether the fake gio has `launch`
+    std::string entry;  // the lines after Type ("PROBE" is the probes' folder)
+    std::string gio;    // what gio was given after `launch`, "" for not run
+    Args gapplication;  // what gapplication was given, {} for not run
+    std::string error;  // the log's error line ("ENTRY" the entry), or ""
+  } cases[] = {
+      {"D-Bus activated, through gio launch",
+       true,
+       "Name=M\nDBusActivatable=true\n",
+       "ENTRY FILE",
+       {},
+       ""},
+      {"run in a terminal, through gio launch",
+       true,
+       "Name=M\nTerminal=true\nExec=PROBE/m %f\n",
+       "ENTRY FILE",
+       {},
+       ""},
+      // GIO reads such a line its own way, and starts it.
+      {"an Exec line the rules refuse, through gio launch",
+       true,
+       "Name=M\nExec=PROBE/m 'a b' %f\n",
+       "ENTRY FILE",
+       {},
+       ""},
+      {"D-Bus activated without gio launch",
+       false,
+       "Name=M\nDBusActivatable=true\n",
+       "",
+       {"launch", "org.example.Mine", "FILE"},
+       ""},
+      {"run in a terminal without gio launch",
+       false,
+       "Name=M\nTerminal=true\nExec=PROBE/m %f\n",
+       "",
+       {},
+       "error: start ENTRY: an entry that runs in a terminal (Terminal=true) needs \"gio "
+       "launch\", which GLib before 2.68 lacks"},
+      {"an Exec line the rules refuse, without gio launch",
+       false,
+       "Name=M\nExec=PROBE/m 'a b' %f\n",
+       "",
+       {},
+       "error: Exec line of ENTRY: \"'\" outside quotes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop d;
+    d.probe(d.bin + "/m");
+    d.probe(d.bin + "/gapplication");
+    // GLib 2.66's gio answers `help launch` with its unknown-command usage.
+    writeBroker(d.bin + "/gio",
+                std::string("if [ \"$1\" = help ]; then ") +
+                    (c.gioLaunch ? "exit 0" : "echo 'gio: Unknown command launch' >&2; exit 1") +
+                    "; fi\n[ \"$1\" = launch ] && shift && echo \"$@\" > '" + d.rec + "/gio'");
+    std::string lines = c.entry;
+    for (size_t at = 0; (at = lines.find("PROBE", at)) != std::string::npos; at += d.bin.size()) {
+      lines.replace(at, 5, d.bin);
+    }
+    const std::string entry = d.dir / "org.example.Mine.desktop";
+    writeFile(entry, "[Desktop Entry]\nType=Application\n" + lines);
+    RunOptions o = d.options();
+    o.env["CORVALITH_SLICER_FANCY"] = entry;
+    RunResult r = runBridge({s.link("fancy")}, o);
+    EXPECT_EQ(r.status, 0);
+    const std::string file = d.downloads() + "/part.stl";
+    auto fill = [&](std::string t) {
+      for (const auto& [mark, value] :
+           {std::pair<std::string, std::string>{"ENTRY", entry}, {"FILE", file}}) {
+        if (size_t at = t.find(mark); at != std::string::npos) t.replace(at, mark.size(), value);
+      }
+      return t;
+    };
+    const Args log = logMessages(d.log());
+    ASSERT_EQ(log.size(), c.error.empty() ? 3u : 4u) << log.back();
+    if (!c.error.empty()) {
+      EXPECT_EQ(log.back(), fill(c.error));
+    }
+    EXPECT_EQ(readFile(d.rec + "/gio"), c.gio.empty() ? "" : fill(c.gio) + "\n");
+    ProbeRecord app =
+        waitProbeRecord(d.rec + "/gapplication.rec", c.gapplication.empty() ? 0 : 10000);
+    Args args;
+    for (const std::string& a : c.gapplication) args.push_back(fill(a));
+    EXPECT_EQ(app.args, args);
+    EXPECT_FALSE(present(d.rec + "/m.rec")) << "the Exec line ran";
+  }
+}
+
+// A relative download folder whose name reads as a URI scheme ("models:v2"):
+// GIO's real tools get the file as an absolute path, so that `gio open` opens
+// it (given "models:v2/part.stl" it fails with "Operation not supported") and
+// `gio launch` hands it on.
+TEST(FreedesktopHandoff, RelativeDownloadFolderWithAColon) {
+  const char* gio = "/usr/bin/gio";
+  if (access(gio, X_OK) != 0) GTEST_SKIP() << "GIO's gio tool is not installed";
+  Served s;
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "a D-Bus activated entry through gio launch" : "gio open");
+    Desktop d;
+    ASSERT_EQ(symlink(gio, (d.bin + "/gio").c_str()), 0);
+    d.probe(d.bin + "/slicer");
+    const std::string apps = d.home + "/.local/share/applications";
+    makeDirs(apps);
+    // gio launch reads the entry as a bare key file, so it starts the Exec line.
+    writeFile(apps + "/org.example.Slicer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Slicer\nDBusActivatable=true\nExec=" +
+                  d.bin + "/slicer %f\nMimeType=model/stl;\n");
+    makeDirs(d.home + "/.config/corvalith-bridge");
+    writeFile(d.home + "/.config/mimeapps.list",
+              "[Default Applications]\nmodel/stl=org.example.Slicer.desktop\n"
+              "text/plain=org.example.Slicer.desktop\n"
+              "application/octet-stream=org.example.Slicer.desktop\n");
+    writeFile(d.home + "/.config/corvalith-bridge/config.json", R"({"download_dir":"models:v2"})");
+    RunOptions o = d.options();
+    o.cwd = d.dir.path;
+    if (named) o.env["CORVALITH_SLICER_FANCY"] = apps + "/org.example.Slicer.desktop";
+    RunResult r = runBridge({s.link(named ? "fancy" : "")}, o);
+    EXPECT_EQ(r.status, 0);
+    const Args log = logMessages(d.log());
+    ASSERT_EQ(log.size(), named ? 3u : 2u) << log.back();
+    EXPECT_EQ(log[1], "saved models:v2/part.stl");
+    ProbeRecord rec = waitProbeRecord(d.rec + "/slicer.rec");
+    ASSERT_TRUE(rec.found);
+    EXPECT_EQ(rec.args, Args{d.dir / "models:v2/part.stl"});
   }
 }
 
