@@ -47,8 +47,8 @@ CATrust trustFor(const DownloadOptions& options) {
 // sent and previous are the requests as they go out, their hosts in ASCII
 // form: libcurl, the proxy choice (NO_PROXY included) and the Referer see
 // only that form.
-Result<RequestSetup> setupFor(const URL& sent, const std::optional<URL>& previous,
-                              Millis remaining, const ProxyEnv& proxyEnv) {
+Result<RequestSetup> setupFor(const URL& sent, const std::optional<URL>& previous, Millis remaining,
+                              const ProxyEnv& proxyEnv) {
   RequestSetup setup;
   // Handed to libcurl in the standard form (never the raw text) and with the
   // real user information; only the redacted form is ever quoted.
