@@ -86,7 +86,7 @@ bool retryWithBundle(CURLcode rc, const Transfer& t) {
 // marked as soon as it was made, so whatever is kept of it carries the mark.
 Result<std::string> keptBody(Transfer& t, CURLcode rc, const std::string& reason) {
   t.file.reset();
-  if (rc != CURLE_OK) {
+  if (rc != CURLE_OK || t.bodyError) {
     if (t.stop == Transfer::Stop::Cancelled) return wrapError("save file", makeError("cancelled"));
     return wrapError("save file", t.bodyError ? *t.bodyError : makeError(reason));
   }
@@ -174,9 +174,15 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
       bundleOnly = true;
       continue;
     }
+    // Every byte received reaches the file before the request is judged.
+    endBody(t);
 
     if (t.headerError) return clientError(current, setup.Proxy, *t.headerError);
     if (t.createError) return wrapError("create file", *t.createError);
+    if (t.webPage) {
+      return makeError("download failed: " + t.status.Text +
+                       ": the server sent a web page, not the file");
+    }
     if (t.file.valid()) {
       const std::string made = t.path;
       Result<std::string> stored = keptBody(t, rc, reason);

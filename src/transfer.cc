@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <string_view>
@@ -55,6 +56,102 @@ Result<CreatedFile> createTargetFile(const DownloadTarget& target) {
   }
 }
 
+// Made once the body may go to it, and marked before any body byte: a
+// download that breaks off leaves a partial file, and that one must carry the
+// mark as much as a whole one.
+Status makeFile(Transfer& t) {
+  Result<CreatedFile> file = createTargetFile(*t.target);
+  if (!file.ok()) {
+    t.bodyWanted = false;
+    t.createError = file.error;
+    return std::move(file.error);
+  }
+  t.file = std::move(file.value.fd);
+  t.path = std::move(file.value.path);
+  markFromInternet(t.path, t.dataURL);
+  return std::nullopt;
+}
+
+Status writeHeld(Transfer& t) {
+  Status err = writeAll(t.file.get(), t.held, t.path);
+  t.held.clear();
+  return err;
+}
+
+// Appends to what is held and writes it out each time it is full.
+Status keepBytes(Transfer& t, std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t take = std::min(bytes.size(), kHeldBytes - t.held.size());
+    t.held.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (t.held.size() == kHeldBytes) {
+      if (Status err = writeHeld(t)) return err;
+    }
+  }
+  return std::nullopt;
+}
+
+// A body that a browser would show as a page: its media type says HTML and
+// the name it is stored under is not a page's.
+bool mayBeWebPage(const Transfer& t) {
+  if (!t.contentType) return false;
+  std::string_view value = *t.contentType;
+  std::string_view type = trimBlanks(value.substr(0, value.find(';')));
+  if (!equalsIgnoringAsciiCase(type, "text/html") &&
+      !equalsIgnoringAsciiCase(type, "application/xhtml+xml")) {
+    return false;
+  }
+  std::string name = asciiLower(t.target->Name);
+  return !hasSuffix(name, ".htm") && !hasSuffix(name, ".html") && !hasSuffix(name, ".xhtml");
+}
+
+enum class Opening { Undecided, Page, Other };
+
+// Whether the first bytes open an HTML document: after the blanks HTML skips
+// (and a UTF-8 byte order mark before them, which browsers skip as well),
+// "<!doctype html" or "<html" in any case. Undecided while they could still.
+Opening openingOf(std::string_view start) {
+  constexpr std::string_view bom = "\xEF\xBB\xBF";
+  if (start.size() < bom.size() && bom.substr(0, start.size()) == start) {
+    return Opening::Undecided;
+  }
+  if (hasPrefix(start, bom)) start.remove_prefix(bom.size());
+  size_t first = start.find_first_not_of(" \t\n\f\r");
+  if (first == std::string_view::npos) return Opening::Undecided;
+  start.remove_prefix(first);
+  bool mayStill = false;
+  for (std::string_view page : {std::string_view("<!doctype html"), std::string_view("<html")}) {
+    size_t n = std::min(start.size(), page.size());
+    if (!equalsIgnoringAsciiCase(start.substr(0, n), page.substr(0, n))) continue;
+    if (n == page.size()) return Opening::Page;
+    mayStill = true;
+  }
+  return mayStill ? Opening::Undecided : Opening::Other;
+}
+
+// The next bytes of a 2xx body (decoded, for gzip). While the file waits,
+// they are only held; once they decide, a page is refused, and anything else
+// gets its file, with what was held first. Blanks alone that fill what may be
+// held open no page.
+Status takeBody(Transfer& t, std::string_view bytes) {
+  if (t.sniffing) {
+    size_t take = std::min(bytes.size(), kHeldBytes - t.held.size());
+    t.held.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    Opening opening = openingOf(t.held);
+    if (opening == Opening::Undecided && t.held.size() < kHeldBytes) return std::nullopt;
+    t.sniffing = false;
+    if (opening == Opening::Page) {
+      t.webPage = true;
+      t.bodyWanted = false;
+      t.held.clear();
+      return makeError("a web page");
+    }
+    if (Status err = makeFile(t)) return err;
+  }
+  return keepBytes(t, bytes);
+}
+
 bool tunnelOpen(CURL* curl) {
   long code = 0;
   return curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &code) == CURLE_OK && code / 100 == 2;
@@ -84,6 +181,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     t->hasLocation = false;
     t->location.clear();
     t->contentEncoding.reset();
+    t->contentType.reset();
     t->contentLength.reset();
     return n;
   }
@@ -100,6 +198,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (equalsIgnoringAsciiCase(name, "Content-Encoding") && !t->contentEncoding) {
       t->contentEncoding = std::string(value);
     }
+    if (equalsIgnoringAsciiCase(name, "Content-Type")) t->contentType = std::string(value);
     // libcurl drops a length it cannot hold and reads until the close, taking
     // a cut-off body for a whole one. Interim 1xx blocks carry no body.
     if (equalsIgnoringAsciiCase(name, "Content-Length") && t->status.Code >= 200) {
@@ -125,19 +224,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     return 0;
   }
-  Result<CreatedFile> file = createTargetFile(*t->target);
-  if (!file.ok()) {
-    t->createError = std::move(file.error);
-    return 0;
-  }
-  t->file = std::move(file.value.fd);
-  t->path = std::move(file.value.path);
-  // Marked before any body byte: a download that breaks off leaves a partial
-  // file, and that one must carry the mark as much as a whole one.
-  markFromInternet(t->path, t->dataURL);
+  t->bodyWanted = true;
+  t->held.reserve(kHeldBytes);
   if (t->contentEncoding && equalsIgnoringAsciiCase(*t->contentEncoding, "gzip"))
     t->gzip = std::make_unique<GzipDecoder>();
-  return n;
+  if (mayBeWebPage(*t)) {
+    t->sniffing = true;
+    return n;
+  }
+  return makeFile(*t) ? 0 : n;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -151,21 +246,29 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     t->redirectBodyCut = true;
     return 0;
   }
-  if (!t->file.valid()) return 0;
-  const int fd = t->file.get();
+  if (!t->bodyWanted) return 0;
   std::string_view piece(data, n);
   Status err;
   if (t->gzip) {
-    err = t->gzip->feed(
-        piece, [t, fd](std::string_view decoded) { return writeAll(fd, decoded, t->path); });
+    err = t->gzip->feed(piece, [t](std::string_view decoded) { return takeBody(*t, decoded); });
   } else {
-    err = writeAll(fd, piece, t->path);
+    err = takeBody(*t, piece);
   }
   if (err) {
-    t->bodyError = std::move(err);
+    if (!t->webPage && !t->createError) t->bodyError = std::move(err);
     return 0;
   }
   return n;
+}
+
+void endBody(Transfer& t) {
+  if (t.sniffing) {
+    t.sniffing = false;
+    if (makeFile(t)) return;
+  }
+  if (!t.file.valid() || t.held.empty()) return;
+  Status err = writeHeld(t);
+  if (err && !t.bodyError) t.bodyError = std::move(err);
 }
 
 // The program opens the sockets itself so that no descriptor reaches a started
@@ -193,7 +296,7 @@ int onProgress(void* user, curl_off_t bodyTotal, curl_off_t bodyNow, curl_off_t,
     if (t->shown->Progress && t->pacer && t->pacer->due(Clock::now())) {
       // Only the body that is stored counts: a redirect's is dropped.
       DownloadProgress p{t->target ? t->target->Name : "", 0, std::nullopt};
-      if (t->file.valid()) {
+      if (t->bodyWanted) {
         p.Received = bodyNow > 0 ? static_cast<uint64_t>(bodyNow) : 0;
         if (bodyTotal > 0) p.Total = static_cast<uint64_t>(bodyTotal);
       }

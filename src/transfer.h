@@ -1,6 +1,7 @@
 // One request of a download as libcurl's callbacks see it: the header blocks
-// read as they arrive, the body written to the target file (gzip decoded), the
-// sockets opened by the program, and the connect and handshake timed apart.
+// read as they arrive, the body written to the target file (gzip decoded,
+// gathered into large writes, refused when it is a web page), the sockets
+// opened by the program, and the connect and handshake timed apart.
 // The callbacks only record what they find in the Transfer; they set no option,
 // and what the download does next is decided after the request, not here.
 #pragma once
@@ -41,6 +42,7 @@ struct Transfer {
   std::string location;  // the Location value as sent
   bool tunnel = false;   // https through a proxy: a CONNECT comes before the handshake
   std::optional<std::string> contentEncoding;  // the first Content-Encoding field
+  std::optional<std::string> contentType;      // the last Content-Type field
   std::optional<int64_t> contentLength;        // of the header block being read
   std::optional<std::string> headerError;      // why the response is refused
   bool headersDone = false;                    // the final, non-1xx header block is complete
@@ -50,7 +52,16 @@ struct Transfer {
   std::vector<int> sockets;                    // opened for this request, to see the TCP connect
   std::optional<Clock::time_point> tcpConnected;
 
-  UniqueFd file;  // the target file, open once a 2xx response's headers are complete
+  // A 2xx body goes to the target file. An HTML media type under a name that is
+  // not a page's holds the file back until the body's first bytes tell whether
+  // they open a web page, which is refused; every other file is made once the
+  // headers are complete. The bytes gather in `held` and reach the file in
+  // writes of up to kHeldBytes.
+  bool bodyWanted = false;  // the final answer is 2xx and its body is taken
+  bool sniffing = false;    // the file waits for the first bytes
+  bool webPage = false;     // they opened a web page: refused, no file made
+  std::string held;         // body bytes not written yet (while sniffing: all of them)
+  UniqueFd file;            // the target file, once made
   std::unique_ptr<GzipDecoder> gzip;
   std::optional<Error> createError;
   std::optional<Error> bodyError;
@@ -58,6 +69,16 @@ struct Transfer {
   enum class Stop { None, AtHeaders, ConnectTimeout, HandshakeTimeout, Cancelled };
   Stop stop = Stop::None;
 };
+
+// The body's writes: libcurl hands it over in pieces of 16 KiB at most, each
+// of which would be a write of its own.
+inline constexpr size_t kHeldBytes = 256 * 1024;
+
+// The request is over, its body whole or not: a file that still waited for the
+// first bytes is made (they opened no web page), and what is held is written,
+// so that every byte received is in the file. A failure is recorded as
+// createError or bodyError.
+void endBody(Transfer& t);
 
 // libcurl's callbacks, each given the Transfer as its user pointer.
 size_t onHeader(char* data, size_t size, size_t count, void* user);
