@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -21,6 +22,7 @@
 #include "mark_readback.h"
 #include "support.h"
 #include "text.h"
+#include "transfer.h"
 
 // The cases name only the fields of a response that they change.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -169,6 +171,95 @@ TEST(DownloadBody, StoresTheDecodedBodyByteForByte) {
   }
 }
 
+// An expired link's sign-in page must not become model.stl: a 2xx answer of an
+// HTML media type whose first bytes open an HTML document is refused, unless
+// the name chosen for it is a page's. The decision comes before the file is
+// made, so a refused page leaves nothing in the folder.
+TEST(DownloadWebPage, APageUnderAModelsNameIsRefusedBeforeItsFileIsMade) {
+  const std::string page = "<!DOCTYPE html>\n<html><body>Please sign in</body></html>\n";
+  const std::string refused = "download failed: 200 OK: the server sent a web page, not the file";
+  auto typed = [](std::string type, std::string body, std::vector<std::string> more = {}) {
+    more.insert(more.begin(), "Content-Type: " + type);
+    return ok(std::move(body), std::move(more));
+  };
+  const std::string blanks(kHeldBytes, ' ');
+  struct Case {
+    const char* name;
+    ScriptedResponse response;
+    std::string file;    // the name chosen for the body
+    std::string error;   // "ok" when stored
+    std::string stored;  // what the file holds then
+  } cases[] = {
+      {"text/html", typed("text/html", page), "model.stl", refused},
+      {"type with parameters, in any case", typed("Text/HTML ; charset=UTF-8", page), "model.stl",
+       refused},
+      {"xhtml", typed("application/XHTML+xml;charset=utf-8", "<html xmlns=\"x\"></html>"),
+       "model.3mf", refused},
+      {"<html lang=...> in any case", typed("text/html", "<HTML lang=\"en\"><p>gone"), "model.stl",
+       refused},
+      {"after the blanks HTML skips", typed("text/html", " \t\r\n\f\n<!doctype HTML>"), "model.stl",
+       refused},
+      {"after a byte order mark", typed("text/html", "\xEF\xBB\xBF\r\n<!DocType html>"),
+       "model.stl", refused},
+      {"another 2xx status",
+       {.status = "203 Copied", .headers = {"Content-Type: text/html"}, .body = page},
+       "model.stl",
+       "download failed: 203 Copied: the server sent a web page, not the file"},
+      {"the last Content-Type counts",
+       typed("application/octet-stream", page, {"Content-Type: text/html"}), "model.stl", refused},
+      {"gzip, judged decoded", typed("text/html", gzipBytes(page), {"Content-Encoding: gzip"}),
+       "model.stl", refused},
+      {"in pieces of one byte",
+       {.headers = {"Content-Type: text/html"},
+        .body = "\n <!DOCTYPE html>",
+        .trickleBytes = 1,
+        .trickleMs = 1},
+       "model.stl",
+       refused},
+      {"gzip in pieces of one byte",
+       {.headers = {"Content-Type: text/html", "Content-Encoding: gzip"},
+        .body = gzipBytes("\xEF\xBB\xBF  <html>"),
+        .trickleBytes = 1,
+        .trickleMs = 1},
+       "model.stl",
+       refused},
+      {"a page under a page's name", typed("text/html", page), "model.html", "ok", page},
+      {"under any page name, in any case", typed("text/html", page), "Saved.XHTML", "ok", page},
+      {"an .htm name", typed("application/xhtml+xml", page), "index.htm", "ok", page},
+      {"not a page: an STL", typed("text/html", "solid x\nendsolid x\n"), "model.stl", "ok",
+       "solid x\nendsolid x\n"},
+      {"not a page: another tag first", typed("text/html", "<head></head>"), "model.stl", "ok",
+       "<head></head>"},
+      {"not a page: the opening cut short", typed("text/html", " <!doctype htm"), "model.stl", "ok",
+       " <!doctype htm"},
+      {"blanks alone", typed("text/html", "\r\n \t"), "model.stl", "ok", "\r\n \t"},
+      {"empty body", typed("text/html", ""), "model.stl", "ok", ""},
+      {"past all that may be held before it decides", typed("text/html", blanks + page),
+       "model.stl", "ok", blanks + page},
+      {"a large body that is no page", typed("text/html", std::string(3 << 20, 'v')), "model.stl",
+       "ok", std::string(3 << 20, 'v')},
+      {"another media type", typed("text/plain", page), "model.stl", "ok", page},
+      {"a type that only begins so", typed("text/htmlx", page), "model.stl", "ok", page},
+      {"no media type", ok(page), "model.stl", "ok", page},
+  };
+  TestHttpServer server;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.route("/m", c.response);
+    TempDir d;
+    Result<std::string> got = downloadText(server.url("/m"), {d.path, c.file}, {});
+    ASSERT_EQ(errorText(got.error), c.error);
+    if (c.error != "ok") {
+      EXPECT_TRUE(std::filesystem::is_empty(d.path)) << "no file is left";
+      continue;
+    }
+    EXPECT_EQ(got.value, d / c.file);
+    std::string stored = readFile(got.value);
+    EXPECT_EQ(stored.size(), c.stored.size());
+    EXPECT_TRUE(stored == c.stored);
+  }
+}
+
 TEST(DownloadBody, RequestCarriesOnlyTheClientsFields) {
   TestHttpServer server;
   server.route("/m", ok("x"));
@@ -210,6 +301,13 @@ TEST(DownloadBody, BrokenBodiesFailAndKeepThePartialFile) {
        {.body = big, .cutAfter = 1000, .reset = true},
        "save file: ",
        big.substr(0, 1000)},
+      {"closed past the first full write",
+       {.body = big, .cutAfter = kHeldBytes + 1000},
+       "save file: ",
+       big.substr(0, kHeldBytes + 1000)},
+      {"closed while the first bytes could still open a web page",
+       raw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100\r\n\r\n \n<!DOC"),
+       "save file: ", " \n<!DOC"},
       {"closed mid-chunk", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"),
        "save file: ", "abc"},
       {"gzip cut short", ok(half, {"Content-Encoding: gzip"}), "save file: unexpected EOF", ""},

@@ -189,6 +189,37 @@ TEST(Faults, FileSizeLimitDuringTheBodyKeepsWhatWasWritten) {
   EXPECT_EQ(readFile(target), std::string(16 * 1024, 'b'));
 }
 
+// The body reaches the file in large writes; a limit that stops one of them,
+// at the body's end or past the first, still fails the request, and every
+// byte before the limit stays in the file.
+TEST(Faults, FileSizeLimitOnAnyWriteOfTheBody) {
+  struct Case {
+    const char* name;
+    size_t body;
+    rlim_t limit;
+  } cases[] = {
+      {"the one write at the body's end", 100 * 1024, 40000},
+      {"a write past the first", 1 << 20, 300000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body(c.body, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
+    TestHttpServer server;
+    server.route("/big.stl", ScriptedResponse{.body = body});
+    Home home;
+    EXPECT_EQ(runWithFileSizeLimit(c.limit, {bridgeExe(), linkTo(server.url("/big.stl"))},
+                                   home.options()),
+              0);
+    std::vector<std::string> log = home.log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(hasPrefix(log[1], "error: save file: write " + home.downloads() + "/big.stl: "))
+        << log[1];
+    EXPECT_NE(log[1].find("File too large"), std::string::npos) << log[1];
+    EXPECT_TRUE(readFile(home.downloads() + "/big.stl") == body.substr(0, c.limit));
+  }
+}
+
 TEST(Faults, FoldersInTheWay) {
   TestHttpServer server;
   server.route("/cube.stl", ScriptedResponse{.body = "solid cube\n"});
