@@ -110,14 +110,22 @@ enum class Opening { Undecided, Page, Other };
 // Whether the first bytes open an HTML document: after the blanks HTML skips
 // (and a UTF-8 byte order mark before them, which browsers skip as well),
 // "<!doctype html" or "<html" in any case. Undecided while they could still.
-Opening openingOf(std::string_view start) {
+// skipped counts the leading bytes already found to be skipped, so that a body
+// trickled in tiny pieces is not read again from its start for each piece.
+Opening openingOf(std::string_view start, size_t& skipped) {
   constexpr std::string_view bom = "\xEF\xBB\xBF";
-  if (start.size() < bom.size() && bom.substr(0, start.size()) == start) {
+  if (skipped == 0) {
+    if (start.size() < bom.size() && bom.substr(0, start.size()) == start) {
+      return Opening::Undecided;
+    }
+    if (hasPrefix(start, bom)) skipped = bom.size();
+  }
+  size_t first = start.find_first_not_of(" \t\n\f\r", skipped);
+  if (first == std::string_view::npos) {
+    skipped = start.size();
     return Opening::Undecided;
   }
-  if (hasPrefix(start, bom)) start.remove_prefix(bom.size());
-  size_t first = start.find_first_not_of(" \t\n\f\r");
-  if (first == std::string_view::npos) return Opening::Undecided;
+  skipped = first;
   start.remove_prefix(first);
   bool mayStill = false;
   for (std::string_view page : {std::string_view("<!doctype html"), std::string_view("<html")}) {
@@ -138,7 +146,7 @@ Status takeBody(Transfer& t, std::string_view bytes) {
     size_t take = std::min(bytes.size(), kHeldBytes - t.held.size());
     t.held.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
-    Opening opening = openingOf(t.held);
+    Opening opening = openingOf(t.held, t.skipped);
     if (opening == Opening::Undecided && t.held.size() < kHeldBytes) return std::nullopt;
     t.sniffing = false;
     if (opening == Opening::Page) {

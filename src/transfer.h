@@ -61,6 +61,7 @@ struct Transfer {
   bool sniffing = false;    // the file waits for the first bytes
   bool webPage = false;     // they opened a web page: refused, no file made
   std::string held;         // body bytes not written yet (while sniffing: all of them)
+  size_t skipped = 0;       // while sniffing: the leading blanks (and mark) found so far
   UniqueFd file;            // the target file, once made
   std::unique_ptr<GzipDecoder> gzip;
   std::optional<Error> createError;
@@ -70,8 +71,10 @@ struct Transfer {
   Stop stop = Stop::None;
 };
 
-// The body's writes: libcurl hands it over in pieces of 16 KiB at most, each
-// of which would be a write of its own.
+// The most of a body held before it is written, which is also all that a web
+// page's first bytes may fill before they decide: libcurl hands the body over
+// in pieces of 16 KiB at most, and a write for each costs far more time than
+// the quarter MiB this holds.
 inline constexpr size_t kHeldBytes = 256 * 1024;
 
 // The request is over, its body whole or not: a file that still waited for the
