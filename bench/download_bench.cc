@@ -6,7 +6,9 @@
 //   download_bench [SIZE_MIB...]      default: 1 100 1024
 //
 // BENCH_BRIDGE=PATH runs another build of the executable in place of this
-// build's, for figures before and after a change.
+// build's, for figures before and after a change. BENCH_BEFORE=PATH runs that
+// other build as well, beside this one and curl on every body, so that before
+// and after meet the same load of a shared machine.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -229,8 +231,12 @@ int main(int argc, char** argv) {
 
   const char* other = std::getenv("BENCH_BRIDGE");
   const std::string bridge = other && *other ? other : CORVALITH_BRIDGE_EXE;
-  std::printf("%-6s %8s %12s %12s %7s %11s %11s\n", "body", "MiB", "bridge MB/s", "curl MB/s",
+  const char* beforeEnv = std::getenv("BENCH_BEFORE");
+  const std::string before = beforeEnv ? beforeEnv : "";
+  std::printf("%-6s %8s %12s %12s %7s %11s %11s", "body", "MiB", "bridge MB/s", "curl MB/s",
               "ratio", "bridge RSS", "curl RSS");
+  if (!before.empty()) std::printf(" %12s %7s %11s", "before MB/s", "ratio", "before RSS");
+  std::printf("\n");
   for (const char* kind : {"plain", "gzip"}) {
     for (size_t mib : sizes) {
       std::string url = base + "/" + kind + "/" + std::to_string(mib);
@@ -239,6 +245,8 @@ int main(int argc, char** argv) {
       std::vector<std::string> curlArgs = {"curl", "-s", "-o", out, url};
       if (std::string(kind) == "gzip") curlArgs.insert(curlArgs.begin() + 1, "--compressed");
       Run theirs = best(curlArgs, out, curlEnv);
+      Run earlier;
+      if (!before.empty()) earlier = best({before, link}, stored, bridgeEnv);
       double bytes = static_cast<double>(mib * kBlock);
       if (!ours.ok || ours.bytes != static_cast<off_t>(mib * kBlock)) {
         std::printf("%-6s %8zu download failed\n", kind, mib);
@@ -246,9 +254,17 @@ int main(int argc, char** argv) {
       }
       double oursRate = bytes / ours.seconds / 1e6;
       double theirRate = theirs.ok ? bytes / theirs.seconds / 1e6 : 0;
-      std::printf("%-6s %8zu %12.0f %12.0f %7.2f %8.1f MiB %7.1f MiB\n", kind, mib, oursRate,
+      std::printf("%-6s %8zu %12.0f %12.0f %7.2f %8.1f MiB %7.1f MiB", kind, mib, oursRate,
                   theirRate, theirRate > 0 ? oursRate / theirRate : 0.0, ours.peakKiB / 1024.0,
                   theirs.peakKiB / 1024.0);
+      if (earlier.ok && earlier.bytes == static_cast<off_t>(mib * kBlock)) {
+        double earlierRate = bytes / earlier.seconds / 1e6;
+        std::printf(" %12.0f %7.2f %8.1f MiB", earlierRate,
+                    theirRate > 0 ? earlierRate / theirRate : 0.0, earlier.peakKiB / 1024.0);
+      } else if (!before.empty()) {
+        std::printf(" %12s", "failed");
+      }
+      std::printf("\n");
       std::fflush(stdout);
     }
   }
