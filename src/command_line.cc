@@ -19,6 +19,7 @@
 #include "process_end.h"
 #include "settings.h"
 #include "startup.h"
+#include "version.h"
 
 namespace {
 
@@ -110,6 +111,9 @@ int runCommandLine(int argc, char** argv, const ProgramOptions& options) {
       return runInstallAndReport(options.Install);
     case EntryMode::Uninstall:
       return runUninstallAndReport(options.Install);
+    case EntryMode::Version:
+      std::printf("%s\n", versionLine(buildVersion()).c_str());
+      return 0;
     case EntryMode::OpenRequest:
       break;
   }

@@ -37,5 +37,6 @@ EntryChoice chooseEntryMode(int argc, const char* const* argv) {
   if (arg.empty() || arg == "-h" || arg == "--help") return {EntryMode::Usage, std::move(arg)};
   if (arg == "install" || arg == "--install") return {EntryMode::Install, std::move(arg)};
   if (arg == "--uninstall") return {EntryMode::Uninstall, std::move(arg)};
+  if (arg == "--version") return {EntryMode::Version, std::move(arg)};
   return {EntryMode::OpenRequest, std::move(arg)};
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-enum class EntryMode { Listener, Usage, Install, Uninstall, OpenRequest };
+enum class EntryMode { Listener, Usage, Install, Uninstall, Version, OpenRequest };
 
 struct EntryChoice {
   EntryMode Mode;
@@ -15,6 +15,6 @@ struct EntryChoice {
 // Only the first argument after the program's name counts. No argument, or a
 // process serial number that Launch Services passes ("-psn_<digits>_<digits>"),
 // is the listener; "", "-h", "--help" the usage; "install", "--install" the
-// installer; "--uninstall" the uninstaller (no link can have that form);
-// anything else one link.
+// installer; "--uninstall" the uninstaller; "--version" the version (no link
+// can have either form); anything else one link.
 EntryChoice chooseEntryMode(int argc, const char* const* argv);

@@ -19,6 +19,8 @@ const char* modeName(EntryMode m) {
       return "install";
     case EntryMode::Uninstall:
       return "uninstall";
+    case EntryMode::Version:
+      return "version";
     case EntryMode::OpenRequest:
       return "open request";
   }
@@ -47,6 +49,15 @@ TEST(EntryMode, FirstArgumentChoosesTheMode) {
       {{"--Uninstall"}, EntryMode::OpenRequest, "--Uninstall"},
       {{"-help"}, EntryMode::OpenRequest, "-help"},
       {{"--h"}, EntryMode::OpenRequest, "--h"},
+      {{" --version\n"}, EntryMode::Version, "--version"},
+      {{"--version", "corvalith://open?url=x"}, EntryMode::Version, "--version"},
+      {{"corvalith://open?url=x", "--version"}, EntryMode::OpenRequest, "corvalith://open?url=x"},
+      // Only that one spelling is the version's word.
+      {{"version"}, EntryMode::OpenRequest, "version"},
+      {{"-version"}, EntryMode::OpenRequest, "-version"},
+      {{"--Version"}, EntryMode::OpenRequest, "--Version"},
+      {{"-v"}, EntryMode::OpenRequest, "-v"},
+      {{"-V"}, EntryMode::OpenRequest, "-V"},
       // A process serial number from Launch Services is no argument at all, so
       // the get-URL event that follows it is received.
       {{"-psn_0_12345"}, EntryMode::Listener, ""},
