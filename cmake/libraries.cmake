@@ -23,14 +23,80 @@ find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
-set(corvalith_static_curl_default ON)
-if(APPLE)
-  set(corvalith_static_curl_default OFF)
+# One switch chooses where the libraries come from, in the manner of ccache's
+# DEPS: AUTO (the default) bundles what it can and falls back to the system's
+# libraries, loudly, where a source or a static library cannot be had; BUNDLED
+# fails instead; SYSTEM links the system's shared libraries and never asks the
+# network (what distributions package). It only sets the defaults of the
+# per-library switches below, which stay as overrides: each is ON, OFF, or
+# empty to follow CORVALITH_DEPS.
+set(CORVALITH_DEPS AUTO CACHE STRING "Where the libraries come from: AUTO, BUNDLED or SYSTEM")
+set_property(CACHE CORVALITH_DEPS PROPERTY STRINGS AUTO BUNDLED SYSTEM)
+string(TOUPPER "${CORVALITH_DEPS}" corvalith_deps)
+if(NOT corvalith_deps MATCHES "^(AUTO|BUNDLED|SYSTEM)$")
+  message(FATAL_ERROR "CORVALITH_DEPS: AUTO, BUNDLED or SYSTEM, not '${CORVALITH_DEPS}'")
 endif()
-option(CORVALITH_STATIC_CURL
-  "Build Debian's curl source for http and https and link it statically (not on macOS)"
-  ${corvalith_static_curl_default})
-option(CORVALITH_STATIC_UTF8PROC "Link utf8proc's static library" ${APPLE})
+set(CORVALITH_STATIC_CURL "" CACHE STRING
+  "Build Debian's curl source for http and https and link it statically (not on macOS); empty: as CORVALITH_DEPS says")
+set(CORVALITH_ISAL "" CACHE STRING
+  "Decode gzip bodies with ISA-L, built from Debian's source (not on macOS); empty: as CORVALITH_DEPS says")
+set(CORVALITH_STATIC_UTF8PROC "" CACHE STRING
+  "Link utf8proc's static library; empty: as CORVALITH_DEPS says")
+foreach(switch CORVALITH_STATIC_CURL CORVALITH_ISAL CORVALITH_STATIC_UTF8PROC)
+  set_property(CACHE ${switch} PROPERTY STRINGS "" ON OFF)
+endforeach()
+
+# corvalith_library_switch(<switch> <bundled default>) sets the variable
+# corvalith_<switch> to the switch's value, or to what CORVALITH_DEPS asks of it.
+function(corvalith_library_switch switch bundled)
+  if(NOT "${${switch}}" STREQUAL "")
+    if(${switch})
+      set(value ON)
+    else()
+      set(value OFF)
+    endif()
+  elseif(corvalith_deps STREQUAL "SYSTEM")
+    set(value OFF)
+  else()
+    set(value ${bundled})
+  endif()
+  set(corvalith_${switch} ${value} PARENT_SCOPE)
+endfunction()
+# On macOS the system's libcurl and zlib are part of the system; only utf8proc,
+# which comes from Homebrew, is linked statically, so the program outlives a
+# brew upgrade.
+set(corvalith_bundle_off_apple ON)
+set(corvalith_bundle_on_apple OFF)
+if(APPLE)
+  set(corvalith_bundle_off_apple OFF)
+  set(corvalith_bundle_on_apple ON)
+endif()
+corvalith_library_switch(CORVALITH_STATIC_CURL ${corvalith_bundle_off_apple})
+corvalith_library_switch(CORVALITH_ISAL ${corvalith_bundle_off_apple})
+corvalith_library_switch(CORVALITH_STATIC_UTF8PROC ${corvalith_bundle_on_apple})
+
+# What could not be bundled: BUNDLED stops the configure at the first; AUTO
+# collects them into one warning at the end (corvalith_report_fallbacks).
+set(corvalith_fallbacks "")
+macro(corvalith_fallback what why instead)
+  if(corvalith_deps STREQUAL "BUNDLED")
+    message(FATAL_ERROR "CORVALITH_DEPS=BUNDLED: cannot bundle ${what}: ${why}. Bundling needs "
+      "the static libraries and dpkg-dev (scripts/install-deps) and Debian's archives; or "
+      "configure with -DCORVALITH_DEPS=AUTO to fall back to the system's libraries, or SYSTEM.")
+  endif()
+  list(APPEND corvalith_fallbacks "${what} not bundled (${why}): ${instead}")
+endmacro()
+function(corvalith_report_fallbacks)
+  if(corvalith_fallbacks)
+    list(JOIN corvalith_fallbacks "; " text)
+    message(WARNING "Falling back to the system's libraries: ${text}.")
+  endif()
+endfunction()
+
+# Offline, a source fetch gives up when nothing has come from the archives
+# after a few seconds (scripts/debian-source, exit status 3), and no other
+# source is asked for in the same configure: it waits once, not per library.
+set(corvalith_archives_unreachable "")
 
 # A static library by its file name, or empty when the system has none.
 function(corvalith_find_static var file)
@@ -68,6 +134,12 @@ function(corvalith_fetch_curl_source)
     execute_process(
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/debian-source ${package} ${root}
       OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+    if(rc EQUAL 3)
+      string(STRIP "${err}" err)
+      string(REGEX REPLACE ".*\n" "" err "${err}")
+      set(corvalith_archives_unreachable "${err}" PARENT_SCOPE)
+      break()
+    endif()
     if(rc EQUAL 0)
       string(STRIP "${out}" out)
       string(REGEX REPLACE ".*\n" "" dir "${out}")
@@ -85,9 +157,9 @@ function(corvalith_fetch_curl_source)
 endfunction()
 
 set(CORVALITH_CURL_IS_STATIC OFF)
-if(CORVALITH_STATIC_CURL AND APPLE)
+if(corvalith_CORVALITH_STATIC_CURL AND APPLE)
   message(STATUS "CORVALITH_STATIC_CURL has no effect on macOS: the system's libcurl is used")
-elseif(CORVALITH_STATIC_CURL)
+elseif(corvalith_CORVALITH_STATIC_CURL)
   set(curl_why "")
   set(libdirs ${UTF8PROC_LIBRARY_DIRS} ${UTF8PROC_LIBDIR})
   foreach(lib ssl crypto nghttp2 idn2 unistring z utf8proc)
@@ -104,7 +176,7 @@ elseif(CORVALITH_STATIC_CURL)
     corvalith_fetch_curl_source()
   endif()
   if(curl_why)
-    message(WARNING "Not building a static libcurl: ${curl_why}. Linking the system's libcurl.")
+    corvalith_fallback(libcurl "${curl_why}" "the system's shared libcurl")
   else()
     set(CORVALITH_CURL_IS_STATIC ON)
   endif()
@@ -156,9 +228,11 @@ if(CORVALITH_CURL_IS_STATIC)
   file(STRINGS ${curl_source}/include/curl/curlver.h curl_version_line
     REGEX "^#define LIBCURL_VERSION \"")
   string(REGEX REPLACE ".*\"(.*)\".*" "\\1" curl_version "${curl_version_line}")
+  set(CORVALITH_CURL_VERSION "${curl_version}")
   message(STATUS "libcurl ${curl_version}, built from ${curl_source}, linked statically")
 else()
   find_package(CURL REQUIRED)
+  set(CORVALITH_CURL_VERSION "${CURL_VERSION_STRING}")
   add_library(corvalith_curl INTERFACE)
   target_link_libraries(corvalith_curl INTERFACE CURL::libcurl)
   add_library(corvalith_zlib INTERFACE)
@@ -174,10 +248,10 @@ endif()
 # libcurl, whose link keeps only the C library shared.
 add_library(corvalith_utf8proc INTERFACE)
 set(utf8proc_archive "")
-if(CORVALITH_STATIC_UTF8PROC OR CORVALITH_CURL_IS_STATIC)
+if(corvalith_CORVALITH_STATIC_UTF8PROC OR CORVALITH_CURL_IS_STATIC)
   corvalith_find_static(utf8proc_archive libutf8proc.a ${UTF8PROC_LIBRARY_DIRS} ${UTF8PROC_LIBDIR})
   if(NOT utf8proc_archive)
-    message(WARNING "libutf8proc.a not found; linking utf8proc's shared library")
+    corvalith_fallback(utf8proc "libutf8proc.a is missing" "its shared library")
   endif()
 endif()
 if(utf8proc_archive)
@@ -197,16 +271,10 @@ endif()
 # on x86_64; the build takes a few seconds), so only the C library stays
 # shared. Where it cannot be built, the build says so and gzip bodies are
 # decoded with zlib, as they always are on macOS.
-set(corvalith_isal_default ON)
-if(APPLE)
-  set(corvalith_isal_default OFF)
-endif()
-option(CORVALITH_ISAL "Decode gzip bodies with ISA-L, built from Debian's source (not on macOS)"
-  ${corvalith_isal_default})
 set(CORVALITH_GZIP_IS_ISAL OFF)
-if(CORVALITH_ISAL AND APPLE)
+if(corvalith_CORVALITH_ISAL AND APPLE)
   message(STATUS "CORVALITH_ISAL has no effect on macOS: gzip bodies are decoded with zlib")
-elseif(CORVALITH_ISAL)
+elseif(corvalith_CORVALITH_ISAL)
   set(isal_why "")
   find_program(CORVALITH_MAKE NAMES make gmake)
   if(NOT CORVALITH_MAKE)
@@ -223,6 +291,9 @@ elseif(CORVALITH_ISAL)
     set(isal_why "dpkg-source (dpkg-dev) is missing")
   endif()
   set(isal_root ${CMAKE_BINARY_DIR}/isal-source)
+  if(NOT isal_why AND corvalith_archives_unreachable)
+    set(isal_why "the source package could not be had (${corvalith_archives_unreachable})")
+  endif()
   if(NOT isal_why)
     message(STATUS "Fetching Debian's source package libisal")
     execute_process(
@@ -231,13 +302,16 @@ elseif(CORVALITH_ISAL)
     string(STRIP "${isal_source}" isal_source)
     string(REGEX REPLACE ".*\n" "" isal_source "${isal_source}")
     if(NOT rc EQUAL 0 OR NOT EXISTS ${isal_source}/include/igzip_lib.h)
+      if(rc EQUAL 3)
+        set(corvalith_archives_unreachable ON)
+      endif()
       string(STRIP "${isal_err}" isal_err)
       string(REGEX REPLACE ".*\n" "" isal_err "${isal_err}")
       set(isal_why "the source package could not be had (${isal_err})")
     endif()
   endif()
   if(isal_why)
-    message(WARNING "Not building ISA-L: ${isal_why}. Decoding gzip bodies with zlib.")
+    corvalith_fallback(ISA-L "${isal_why}" "gzip bodies decoded with zlib")
   else()
     # Its own makefile builds in the source folder, which is in the build folder.
     set(isal_archive ${isal_source}/bin/isa-l.a)
