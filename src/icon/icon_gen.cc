@@ -1,10 +1,12 @@
 // The icon generator, run at build time: draws the bundle's mark (a white arch
 // bridge on a blue rounded square) at every size the ICNS file holds, and writes a
 // C++ source that defines bundleIcon() with the assembled bytes; with --desktop,
-// one PNG for the hicolor theme of Linux desktops, as desktopIcon(). Flat colours and
+// one PNG for the hicolor theme of Linux desktops, as desktopIcon(); with --png
+// SIZE, a plain PNG of that size, for the packages' hicolor sizes. Flat colours and
 // thick strokes keep the mark readable at 16 pixels.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -132,13 +134,15 @@ std::string cppSource(const std::string& bytes, const std::string& header,
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool png = argc == 4 && std::string(argv[1]) == "--png";
   const bool desktop = argc > 1 && std::string(argv[1]) == "--desktop";
   if (desktop) {
     --argc;
     ++argv;
   }
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: icon_gen [--desktop] OUT.cc [OUT.icns|OUT.png]\n");
+  if (!png && argc != 2 && argc != 3) {
+    std::fprintf(stderr,
+                 "usage: icon_gen [--desktop] OUT.cc [OUT.icns|OUT.png] | --png SIZE OUT.png\n");
     return 2;
   }
   try {
@@ -148,10 +152,17 @@ int main(int argc, char** argv) {
       if (f && std::fclose(f) != 0) ok = false;
       if (!ok) throw std::runtime_error(std::string("cannot write ") + path);
     };
+    if (png) {
+      // The packages' hicolor sizes, drawn from the same mark at each size.
+      const int size = std::atoi(argv[2]);
+      if (size < 16 || size > 1024) throw std::runtime_error("--png SIZE: 16 to 1024");
+      save(argv[3], encodePng(draw(size)));
+      return 0;
+    }
     if (desktop) {
-      const std::string png = encodePng(draw(kDesktopIconSize));
-      save(argv[1], cppSource(png, "platform/freedesktop/icon_freedesktop.h", "desktopIcon"));
-      if (argc == 3) save(argv[2], png);  // the plain file, to look at
+      const std::string image = encodePng(draw(kDesktopIconSize));
+      save(argv[1], cppSource(image, "platform/freedesktop/icon_freedesktop.h", "desktopIcon"));
+      if (argc == 3) save(argv[2], image);  // the plain file, to look at
       return 0;
     }
     const std::string icns = buildIcns();
