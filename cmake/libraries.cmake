@@ -12,7 +12,7 @@
 # for protocols and features the program never uses. So, by default, Debian's
 # own curl source package (with Debian's patches) is fetched into the build
 # folder once, built for http and https only, and linked statically with static
-# OpenSSL, nghttp2, libidn2, zlib and utf8proc: only the C library stays shared
+# OpenSSL, nghttp2, zlib and utf8proc: only the C library stays shared
 # (a fully static program would lose name resolution through NSS). On macOS the
 # system's libcurl lives in the shared cache and brings the system's trust
 # settings; it stays.
@@ -162,7 +162,7 @@ if(corvalith_CORVALITH_STATIC_CURL AND APPLE)
 elseif(corvalith_CORVALITH_STATIC_CURL)
   set(curl_why "")
   set(libdirs ${UTF8PROC_LIBRARY_DIRS} ${UTF8PROC_LIBDIR})
-  foreach(lib ssl crypto nghttp2 idn2 unistring z utf8proc)
+  foreach(lib ssl crypto nghttp2 z utf8proc)
     corvalith_find_static(static_${lib} lib${lib}.a ${libdirs})
     if(NOT static_${lib})
       set(curl_why "lib${lib}.a is missing")
@@ -201,7 +201,10 @@ if(CORVALITH_CURL_IS_STATIC)
       -DCURL_ENABLE_EXPORT_TARGET=OFF -DPICKY_COMPILER=OFF
       -DHTTP_ONLY=ON -DCURL_DISABLE_FTP=ON -DCURL_DISABLE_FILE=ON -DCURL_DISABLE_LDAP=ON
       -DCURL_DISABLE_LDAPS=ON -DCURL_DISABLE_NTLM=ON -DENABLE_UNIX_SOCKETS=OFF
-      -DCURL_USE_OPENSSL=ON -DUSE_NGHTTP2=ON -DUSE_LIBIDN2=ON -DCURL_ZLIB=ON
+      -DCURL_USE_OPENSSL=ON -DUSE_NGHTTP2=ON -DCURL_ZLIB=ON
+      # Host names in other scripts reach libcurl in their ASCII form already
+      # (host_name.cc), so libidn2 and libunistring stay out.
+      -DUSE_LIBIDN2=OFF
       -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF
       -DCURL_USE_LIBSSH=OFF -DCURL_USE_GSSAPI=OFF -DENABLE_THREADED_RESOLVER=ON
       -DCURL_CA_BUNDLE=auto -DCURL_CA_PATH=auto
@@ -216,7 +219,7 @@ if(CORVALITH_CURL_IS_STATIC)
   target_include_directories(corvalith_curl SYSTEM INTERFACE ${curl_source}/include)
   target_compile_definitions(corvalith_curl INTERFACE CURL_STATICLIB)
   target_link_libraries(corvalith_curl INTERFACE ${curl_archive} ${static_nghttp2}
-    ${static_idn2} ${static_unistring} ${static_ssl} ${static_crypto} ${static_z}
+    ${static_ssl} ${static_crypto} ${static_z}
     Threads::Threads ${CMAKE_DL_LIBS})
   add_dependencies(corvalith_curl corvalith_curl_build)
 

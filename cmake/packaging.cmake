@@ -52,7 +52,7 @@ set(corvalith_bundled_comment "")
 set(corvalith_bundled_copyrights "")
 if(CORVALITH_CURL_IS_STATIC)
   list(APPEND corvalith_bundled_copyrights libcurl=libcurl4-openssl-dev openssl=libssl-dev
-    nghttp2=libnghttp2-dev libidn2=libidn2-dev libunistring=libunistring-dev zlib=zlib1g-dev)
+    nghttp2=libnghttp2-dev zlib=zlib1g-dev)
 endif()
 if(CORVALITH_UTF8PROC_IS_STATIC)
   list(APPEND corvalith_bundled_copyrights utf8proc=libutf8proc-dev)

@@ -12,10 +12,10 @@
 // the case mapping), rather than libidn2's: libidn2 is LGPL-3.0+ or GPL-2.0+,
 // terms that the statically linked binaries of an MIT-licensed program
 // should not hang on, and macOS has no libidn2 while its own libcurl converts
-// no host. The static libcurl still holds libidn2 but is never handed a name
-// that is not ASCII; its path failed anyway, as it reads the name in the
-// locale's character set and this program never calls setlocale, so under
-// the C locale libidn2 refused every byte above 0x7F.
+// no host. So the static libcurl is built without libidn2, and is never
+// handed a name that is not ASCII; its libidn2 path failed anyway, as it reads
+// the name in the locale's character set and this program never calls
+// setlocale, so under the C locale libidn2 refused every byte above 0x7F.
 
 namespace {
 
