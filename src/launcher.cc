@@ -269,7 +269,8 @@ Status brokerOutcome(std::string_view program, ProgramEnd end, std::string_view 
 }
 
 Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
-                     std::string_view filePath, std::chrono::milliseconds brokerWait) {
+                     std::string_view filePath, bool modelFile,
+                     std::chrono::milliseconds brokerWait) {
   std::string file = asOperand(filePath);
   if (hasSuffix(toLower(cmd), ".app")) {
     // `open` takes the application after -a, then documents; what follows the
@@ -280,6 +281,9 @@ Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
   }
   Result<std::optional<ProgramCall>> call = platformLaunchCall(cmd, file);
   if (!call.ok()) return call.error;
+  if (call.value && call.value->DefaultApplication && !modelFile) {
+    return makeError("open: not a model file: " + std::string(filePath));
+  }
   if (call.value && call.value->Direct) {
     return startDetached(call.value->Program, call.value->Args, call.value->Folder);
   }

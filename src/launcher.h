@@ -32,9 +32,12 @@ inline constexpr std::chrono::milliseconds kBrokerWait{3000};
 // itself, return once started; `open -a` and the platform's other calls are
 // brokers, waited for up to brokerWait, and their failure is the error
 // (brokerOutcome). A filePath that begins with "-" is handed on as "./" and
-// the path.
+// the path. Where the platform's call gives way to the default application,
+// a file that is no model (modelFile false) fails with "open: not a model
+// file: <path>" instead, as the default application is never handed one.
 Status launchCommand(std::string_view cmd, const std::vector<std::string>& args,
-                     std::string_view filePath, std::chrono::milliseconds brokerWait = kBrokerWait);
+                     std::string_view filePath, bool modelFile = true,
+                     std::chrono::milliseconds brokerWait = kBrokerWait);
 
 // Starts the platform's opener (opener.h) with filePath, with the same care
 // for a leading "-", and waits for it as for any broker.

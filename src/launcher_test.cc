@@ -520,7 +520,7 @@ TEST(Launch, BrokersAreWaitedFor) {
                                        (c.startsSlicer ? fakes.startSlicer() : "") + c.body +
                                        (c.keepsRunning ? fakes.keepRunning() : ""));
     const steady_clock::time_point start = steady_clock::now();
-    Status outcome = launchCommand("X.app", {}, "/d/m.stl", c.limit);
+    Status outcome = launchCommand("X.app", {}, "/d/m.stl", true, c.limit);
     const milliseconds took = duration_cast<milliseconds>(steady_clock::now() - start);
     EXPECT_EQ(errorText(outcome), c.want);
     const pid_t broker = static_cast<pid_t>(std::atol(readFile(pidFile).c_str()));

@@ -25,6 +25,9 @@ struct ProgramCall {
   // The slicer itself, started and never waited for; otherwise a broker, which
   // hands the file on and is waited for.
   bool Direct = false;
+  // Opens the file in the default application for its type: where a slicer
+  // the platform cannot start gives way to it.
+  bool DefaultApplication = false;
 };
 
 // The call that opens file (already safe as an operand) in its default application.

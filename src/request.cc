@@ -139,12 +139,11 @@ Status handleProtocol(std::string_view raw, const Config& cfg, const DownloadOpt
   trace->KeptFile = targetPath;
 
   SlicerConfig slicer = chooseSlicer(slicerID, cfg);
+  const bool modelFile = isModelFile(targetPath, cfg.OpenExtensions);
   if (slicer.Command.empty()) {
-    if (!isModelFile(targetPath, cfg.OpenExtensions)) {
-      return makeError("open: not a model file: " + targetPath);
-    }
+    if (!modelFile) return makeError("open: not a model file: " + targetPath);
     return openWithDefault(targetPath);
   }
   logLine("launch slicer command=%s args=%v", {slicer.Command, formatList(slicer.Args)});
-  return launchCommand(slicer.Command, slicer.Args, targetPath);
+  return launchCommand(slicer.Command, slicer.Args, targetPath, modelFile);
 }

@@ -169,7 +169,9 @@ Result<ProgramCall> entryLaunchCall(const DesktopEntry& entry, const std::string
   if (have.GioLaunch) {
     return success(ProgramCall{.Program = "gio", .Args = {"launch", entry.File, file}});
   }
-  if (!have.Gio) return success(ProgramCall{.Program = "xdg-open", .Args = {file}});
+  if (!have.Gio) {
+    return success(ProgramCall{.Program = "xdg-open", .Args = {file}, .DefaultApplication = true});
+  }
   if (refused) return *refused;
   if (entry.DBusActivatable) {
     std::string id(baseName(entry.File));

@@ -51,8 +51,10 @@ std::string absolute(const std::string& file) {
 }  // namespace
 
 ProgramCall defaultOpenCall(const std::string& file) {
-  if (haveGio()) return {.Program = "gio", .Args = {"open", absolute(file)}};
-  return {.Program = "xdg-open", .Args = {absolute(file)}};
+  if (haveGio()) {
+    return {.Program = "gio", .Args = {"open", absolute(file)}, .DefaultApplication = true};
+  }
+  return {.Program = "xdg-open", .Args = {absolute(file)}, .DefaultApplication = true};
 }
 
 Result<std::optional<ProgramCall>> platformLaunchCall(std::string_view cmd,

@@ -284,6 +284,38 @@ TEST(FreedesktopHandoff, ConfiguredCommands) {
   }
 }
 
+// Where a configured slicer gives way to the default application (no GIO to
+// start its entry, or no entry of its id), that application is still handed
+// models only: a .jar is kept and the link fails, as without a slicer.
+TEST(FreedesktopHandoff, DefaultApplicationOfAConfiguredSlicerOpensModelsOnly) {
+  Served s;
+  s.server.route("/models/x.jar", ScriptedResponse{.body = "PK"});
+  const std::string link =
+      "corvalith://open?url=" + s.server.url("/models/x.jar") + "&slicer=fancy";
+  struct Case {
+    const char* name;
+    std::string command;  // "ENTRY": a D-Bus activated entry of the test's own
+    Args onPath;
+  } cases[] = {
+      {"desktop entry without GIO", "ENTRY", {"xdg-open"}},
+      {"desktop id with no entry", "org.example.Missing.desktop", {"gio"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desktop d;
+    for (const std::string& p : c.onPath) d.probe(d.bin + "/" + p);
+    const std::string command = c.command == "ENTRY" ? d.activatableEntry("my.desktop") : c.command;
+    RunOptions o = d.options();
+    o.env["CORVALITH_SLICER_FANCY"] = command;
+    RunResult r = runBridge({link}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(logMessages(d.log()).back(),
+              "error: open: not a model file: " + d.downloads() + "/x.jar");
+    EXPECT_EQ(readFile(d.downloads() + "/x.jar"), "PK");
+    for (const std::string& p : c.onPath) EXPECT_FALSE(present(d.rec + "/" + p + ".rec")) << p;
+  }
+}
+
 // `gio open`, `gio launch` and `xdg-open` are waited for: a failure is the
 // request's error, logged as every error is, with the file kept; the slicer
 // that a broker starts writes on undisturbed. (The wait's limit is tried on
