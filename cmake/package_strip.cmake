@@ -4,7 +4,8 @@
 find_program(strip_program NAMES strip)
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/corvalith-bridge"
      "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/bin/corvalith-bridge")
-if(strip_program AND NOT APPLE)
+# CPack runs this as a script, where only the host variables are set.
+if(strip_program AND NOT CMAKE_HOST_APPLE)
   foreach(program IN LISTS programs)
     execute_process(COMMAND ${strip_program} --remove-section=.comment --remove-section=.note
       ${program} RESULT_VARIABLE rc)

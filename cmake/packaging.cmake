@@ -51,10 +51,12 @@ install(FILES ${corvalith_packaged}/changelog.gz DESTINATION ${corvalith_docdir}
 set(corvalith_bundled_comment "")
 set(corvalith_bundled_copyrights "")
 if(CORVALITH_CURL_IS_STATIC)
-  list(APPEND corvalith_bundled_copyrights libcurl=libcurl4-openssl-dev openssl=libssl-dev
-    nghttp2=libnghttp2-dev zlib=zlib1g-dev)
+  list(APPEND corvalith_bundled_copyrights openssl=libssl-dev nghttp2=libnghttp2-dev
+    zlib=zlib1g-dev)
 endif()
-if(CORVALITH_UTF8PROC_IS_STATIC)
+# macOS has no Debian copyright files: Homebrew keeps utf8proc's licence at the
+# root of its keg, and a build without one there ships none.
+if(CORVALITH_UTF8PROC_IS_STATIC AND NOT APPLE)
   list(APPEND corvalith_bundled_copyrights utf8proc=libutf8proc-dev)
 endif()
 set(corvalith_license_files "")
@@ -64,8 +66,19 @@ foreach(entry IN LISTS corvalith_bundled_copyrights)
   list(GET entry 1 package)
   list(APPEND corvalith_license_files "${name}=/usr/share/doc/${package}/copyright")
 endforeach()
+# libcurl's comes from the source it was built from, as ISA-L's does.
+if(CORVALITH_CURL_IS_STATIC)
+  list(PREPEND corvalith_license_files "libcurl=${curl_source}/debian/copyright")
+endif()
 if(CORVALITH_GZIP_IS_ISAL)
   list(APPEND corvalith_license_files "isa-l=${isal_source}/debian/copyright")
+endif()
+if(CORVALITH_UTF8PROC_IS_STATIC AND APPLE)
+  find_file(corvalith_utf8proc_license NAMES LICENSE.md
+    PATHS ${UTF8PROC_PREFIX} ${UTF8PROC_PREFIX}/share/doc/utf8proc NO_DEFAULT_PATH)
+  if(corvalith_utf8proc_license)
+    list(APPEND corvalith_license_files "utf8proc=${corvalith_utf8proc_license}")
+  endif()
 endif()
 if(corvalith_license_files)
   set(licenses ${corvalith_packaged}/licenses)
@@ -155,8 +168,9 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_strip.cmak
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
-if(CORVALITH_CURL_IS_STATIC OR CORVALITH_GZIP_IS_ISAL)
-  # A DEB of a bundled build would carry its own copies of Debian's libraries.
+if(APPLE OR CORVALITH_CURL_IS_STATIC OR CORVALITH_GZIP_IS_ISAL)
+  # A DEB of a bundled build would carry its own copies of Debian's libraries;
+  # on macOS there is no DEB to make.
   set(CPACK_GENERATOR TGZ)
 else()
   set(CPACK_GENERATOR DEB TGZ)
