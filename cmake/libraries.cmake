@@ -36,6 +36,14 @@ string(TOUPPER "${CORVALITH_DEPS}" corvalith_deps)
 if(NOT corvalith_deps MATCHES "^(AUTO|BUNDLED|SYSTEM)$")
   message(FATAL_ERROR "CORVALITH_DEPS: AUTO, BUNDLED or SYSTEM, not '${CORVALITH_DEPS}'")
 endif()
+# The switches were ON/OFF options once: such a cached value is the old default,
+# not a choice, and would stand as an override of CORVALITH_DEPS.
+foreach(switch CORVALITH_STATIC_CURL CORVALITH_ISAL CORVALITH_STATIC_UTF8PROC)
+  get_property(type CACHE ${switch} PROPERTY TYPE)
+  if(type STREQUAL "BOOL")
+    unset(${switch} CACHE)
+  endif()
+endforeach()
 set(CORVALITH_STATIC_CURL "" CACHE STRING
   "Build Debian's curl source for http and https and link it statically (not on macOS); empty: as CORVALITH_DEPS says")
 set(CORVALITH_ISAL "" CACHE STRING
