@@ -104,9 +104,15 @@ struct TempFile {
 Result<InstallStart> startInstall() {
   Result<std::string> exe = resolveExecutable();
   if (!exe.ok()) return wrapError("resolve executable", *exe.error);
+  Result<std::string> home = installHome();
+  if (!home.ok()) return *home.error;
+  return success(InstallStart{exe.value, home.value});
+}
+
+Result<std::string> installHome() {
   const std::optional<std::string> home = envValue("HOME");
   if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
-  return success(InstallStart{exe.value, *home});
+  return success(*home);
 }
 
 bool samePath(std::string_view a, std::string_view b) {

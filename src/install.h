@@ -39,6 +39,9 @@ struct InstallStart {
 };
 Result<InstallStart> startInstall();
 
+// HOME, the uninstaller's start as well; the error reads as startInstall's.
+Result<std::string> installHome();
+
 // True when the two paths are equal after lexical cleaning; touches no disk.
 bool samePath(std::string_view a, std::string_view b);
 

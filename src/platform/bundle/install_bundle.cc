@@ -5,11 +5,9 @@
 // keep the cause.
 #include <sys/stat.h>
 
-#include <optional>
 #include <string>
 
 #include "default_handler.h"
-#include "env.h"
 #include "file_paths.h"
 #include "install.h"
 #include "launcher.h"
@@ -72,9 +70,9 @@ Result<std::string> installSelf(const InstallOptions& options) {
 }
 
 Status uninstallSelf(const InstallOptions& options) {
-  const std::optional<std::string> home = envValue("HOME");
-  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
-  const BundlePaths p = bundlePaths(*home);
+  Result<std::string> home = installHome();
+  if (!home.ok()) return home.error;
+  const BundlePaths p = bundlePaths(home.value);
   struct stat st;
   if (lstat(p.App.c_str(), &st) != 0) return std::nullopt;
   // Unregistered while the bundle is still there to be read.

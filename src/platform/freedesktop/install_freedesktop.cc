@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "env.h"
 #include "file_paths.h"
 #include "install.h"
 #include "launcher.h"
@@ -106,16 +105,20 @@ Status removeHandlerLines(const UserFiles& f) {
   return std::nullopt;
 }
 
+// The entry's Exec line is read from wherever the desktop runs: a relative
+// HOME would give a program path relative to the folder of this install, and
+// an uninstall would remove files of whatever folder it was started in.
+Status absoluteHome(const std::string& home) {
+  if (home[0] == '/') return std::nullopt;
+  return wrapError("resolve home dir", makeError("$HOME is not an absolute path"));
+}
+
 }  // namespace
 
 Result<std::string> installSelf(const InstallOptions&) {
   Result<InstallStart> start = startInstall();
   if (!start.ok()) return *start.error;
-  // The entry's Exec line is read from wherever the desktop runs: a relative
-  // HOME would give a program path relative to the folder of this install.
-  if (start.value.Home[0] != '/') {
-    return wrapError("resolve home dir", makeError("$HOME is not an absolute path"));
-  }
+  if (Status err = absoluteHome(start.value.Home)) return *err;
   const std::string& exePath = start.value.ExePath;
   const UserFiles f = userFiles(start.value.Home);
 
@@ -147,9 +150,10 @@ Result<std::string> installSelf(const InstallOptions&) {
 }
 
 Status uninstallSelf(const InstallOptions&) {
-  const std::optional<std::string> home = envValue("HOME");
-  if (!home) return wrapError("resolve home dir", makeError("$HOME is not defined"));
-  const UserFiles f = userFiles(*home);
+  Result<std::string> home = installHome();
+  if (!home.ok()) return home.error;
+  if (Status err = absoluteHome(home.value)) return err;
+  const UserFiles f = userFiles(home.value);
   if (Status err = removeUserFiles(f)) return err;
   // The icon's folders (apps, its size, hicolor, icons), where nothing else
   // was put in them.

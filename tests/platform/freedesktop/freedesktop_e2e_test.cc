@@ -155,6 +155,14 @@ TEST(FreedesktopInstall, Failures) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Install failed: resolve home dir: $HOME is not an absolute path\n");
   EXPECT_FALSE(present(d.dir / "home"));
+  // Nor does the uninstaller remove files under the folder it started in.
+  const std::string planted = d.dir / "home/.local/bin/corvalith-bridge";
+  makeDirs(d.dir / "home/.local/bin");
+  writeFile(planted, "not ours");
+  r = runBridge({"--uninstall"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Uninstall failed: resolve home dir: $HOME is not an absolute path\n");
+  EXPECT_EQ(readFile(planted), "not ours");
 
   // A file where the applications folder belongs.
   o = d.options();
