@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -156,7 +157,14 @@ Status copyFile(const std::string& src, const std::string& dst, unsigned perm) {
   return std::nullopt;
 }
 
-Status replaceFile(const std::string& path, std::string_view data) {
+Status replaceFile(const std::string& linkedPath, std::string_view data) {
+  // A settings file is often a link into a folder of the user's own: the file
+  // it names is replaced, and the link stays.
+  std::string path = linkedPath;
+  if (char* real = realpath(linkedPath.c_str(), nullptr)) {
+    path = real;
+    free(real);
+  }
   std::string tmp;
   UniqueFd out = createTempBeside(path, &tmp);
   if (!out.valid()) return fsError("open", tmp, errno);

@@ -51,8 +51,9 @@ bool samePath(std::string_view a, std::string_view b);
 // was and a running dst is never written to.
 Status copyFile(const std::string& src, const std::string& dst, unsigned perm);
 
-// Writes data to a new file beside path that then replaces it, keeping path's
-// mode; a failure leaves path as it was.
+// Writes data to a new file beside the file path names (through any symbolic
+// links, which stay) that then replaces it, keeping its mode; a failure
+// leaves it as it was.
 Status replaceFile(const std::string& path, std::string_view data);
 
 // Removes the file at path; one that is not there is no error.

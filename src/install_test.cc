@@ -194,6 +194,23 @@ TEST(InstallCopy, SymbolicLinkAtTheTargetIsReplacedNotWrittenThrough) {
   EXPECT_EQ(readFile(dir / "elsewhere"), "keep me");
 }
 
+// A settings file replaced through a link into another folder (a dotfiles
+// checkout): the file it names gets the text and keeps its mode, and the link
+// stays a link.
+TEST(InstallCopy, ReplacedFileBehindALinkStaysBehindIt) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "dotfiles").c_str(), 0755), 0);
+  writeFile(dir / "dotfiles/mimeapps.list", "old");
+  ASSERT_EQ(chmod((dir / "dotfiles/mimeapps.list").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("dotfiles/mimeapps.list", (dir / "mimeapps.list").c_str()), 0);
+  EXPECT_EQ(errText(replaceFile(dir / "mimeapps.list", "new")), "");
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "mimeapps.list").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(readFile(dir / "dotfiles/mimeapps.list"), "new");
+  EXPECT_EQ(modeOf(dir / "dotfiles/mimeapps.list"), 0600u);
+}
+
 // Every failure leaves an earlier target as it was and no temporary file.
 TEST(InstallCopy, FailuresKeepTheEarlierFile) {
   struct Case {
