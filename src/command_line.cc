@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "entry_mode.h"
 #include "feedback.h"
@@ -41,24 +43,29 @@ int runInstallAndReport(const InstallOptions& install) {
 }
 
 // The folders the uninstaller leaves, as the settings name them: the user's
-// own data, which a reinstall picks up again. Only those that exist are named.
+// own data, which a reinstall picks up again. Only those that exist are named,
+// each once ("the settings and the log" where, as on macOS, they share one).
 void reportKeptFolders() {
   const LoadedConfig loaded = loadConfig();
   const std::string log = logFileFor(loaded.Cfg, loaded.CfgDir);
-  const struct {
-    const char* what;
+  struct Kept {
+    std::string what;
     std::string dir;
-  } kept[] = {
-      {"settings", loaded.CfgDir},
-      {"log", dirName(log)},
-      {"downloads", resolveDownloadDir(loaded.Cfg)},
   };
-  for (const auto& k : kept) {
+  std::vector<Kept> kept;
+  for (Kept k : {Kept{"settings", loaded.CfgDir}, Kept{"log", dirName(log)},
+                 Kept{"downloads", resolveDownloadDir(loaded.Cfg)}}) {
     struct stat st;
-    if (stat(k.dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::printf("Kept the %s in %s\n", k.what, k.dir.c_str());
+    if (stat(k.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    auto same = std::find_if(kept.begin(), kept.end(),
+                             [&](const Kept& earlier) { return samePath(earlier.dir, k.dir); });
+    if (same != kept.end()) {
+      same->what += " and the " + k.what;
+    } else {
+      kept.push_back(std::move(k));
     }
   }
+  for (const Kept& k : kept) std::printf("Kept the %s in %s\n", k.what.c_str(), k.dir.c_str());
 }
 
 int runUninstallAndReport(const InstallOptions& install) {

@@ -387,7 +387,7 @@ TEST(InstallBundle, UninstallRemovesTheBundleAndKeepsTheUsersData) {
   RunOptions options;
   options.env["CORVALITH_TEST_LSREGISTER"] = tool;
   options.env.emplace("HOME", b.home.path);
-  const std::string kept = "Kept the settings in " + settings + "\nKept the log in " + settings +
+  const std::string kept = "Kept the settings and the log in " + settings +
                            "\nKept the downloads in " + downloads + "\n";
   RunResult r = runBridge({"--uninstall"}, installing(options));
   EXPECT_EQ(r.status, 0) << r.err;
