@@ -297,6 +297,16 @@ Status openWithDefault(std::string_view filePath, std::chrono::milliseconds brok
   return startBroker(defaultOpenCall(asOperand(filePath)), brokerWait);
 }
 
+std::optional<ProgramEnd> runUpTo(std::string_view program, const std::vector<std::string>& args,
+                                  std::chrono::milliseconds limit) {
+  reapEnded();
+  Result<pid_t> started = startChild(std::string(program), args, {});
+  if (!started.ok()) return std::nullopt;
+  std::optional<ProgramEnd> end = waitUpTo(started.value, limit);
+  if (!end) detachedChildren().push_back(started.value);
+  return end;
+}
+
 Status runAndWait(std::string_view program, const std::vector<std::string>& args) {
   reapEnded();
   Result<pid_t> started = startChild(std::string(program), args, {});

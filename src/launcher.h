@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,11 @@ Status brokerOutcome(std::string_view program, ProgramEnd end, std::string_view 
 // Starts program (found as a path or through PATH) with args after argument
 // zero, streams on /dev/null, and waits for it to end; how it ended is not told.
 Status runAndWait(std::string_view program, const std::vector<std::string>& args);
+
+// The same, waiting up to limit: how it ended, or nothing when it could not be
+// started or still runs then (it is left to run and collected later).
+std::optional<ProgramEnd> runUpTo(std::string_view program, const std::vector<std::string>& args,
+                                  std::chrono::milliseconds limit = kBrokerWait);
 
 // The descriptors a started program gets as its standard output and standard
 // error; -1 puts /dev/null there. Its standard input is always /dev/null.

@@ -8,9 +8,7 @@
 // as a URI ("models:v2/m.stl") or an option to these tools.
 #include "opener.h"
 
-#include <sys/wait.h>
-
-#include <cerrno>
+#include <optional>
 
 #include "exepath.h"
 #include "file_paths.h"
@@ -28,15 +26,12 @@ bool haveGio() {
 
 // GLib before 2.68 has no `gio launch`; `gio help launch` then fails. Asked
 // only for an entry that needs it, and once a process, since a listener may
-// hand on many links.
+// hand on many links; waited for as a broker is, and one that has not answered
+// by then counts as none.
 bool gioHasLaunch() {
   static const bool has = [] {
-    Result<pid_t> started = startChild("gio", {"help", "launch"}, {});
-    if (!started.ok()) return false;
-    int status;
-    while (waitpid(started.value, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::optional<ProgramEnd> end = runUpTo("gio", {"help", "launch"});
+    return end && !end->Signaled && end->Code == 0;
   }();
   return has;
 }

@@ -573,7 +573,9 @@ TEST(FreedesktopHandoff, PlainEntryStartedDirectly) {
     writeFile(entry, "[Desktop Entry]\nType=Application\n" + fill(c.entry));
     RunOptions o = d.options();
     o.env["CORVALITH_SLICER_FANCY"] = entry;
+    o.deadlineMs = 6000;
     RunResult r = runBridge({s.link("fancy")}, o);
+    EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0);
     const std::string file = d.downloads() + "/part.stl";
     EXPECT_EQ(readFile(file), s.model);
@@ -604,7 +606,7 @@ TEST(FreedesktopHandoff, EntriesThatNeedGio) {
   Served s;
   struct Case {
     const char* name;
-    bool gioLaunch;     // whether the fake gio has `launch`
+    int gioLaunch;      // whether the fake gio has `launch`: 0 no, 1 yes, 2 it never answers
     std::string entry;  // the lines after Type ("PROBE" is the probes' folder)
     std::string gio;    // what gio was given after `launch`, "" for not run
     Args gapplication;  // what gapplication was given, {} for not run
@@ -635,6 +637,13 @@ TEST(FreedesktopHandoff, EntriesThatNeedGio) {
        "",
        {"launch", "org.example.Mine", "FILE"},
        ""},
+      // Asked as a broker is: a gio that hangs holds the link no longer.
+      {"a gio that never answers whether it has launch",
+       2,
+       "Name=M\nDBusActivatable=true\n",
+       "",
+       {"launch", "org.example.Mine", "FILE"},
+       ""},
       {"run in a terminal without gio launch",
        false,
        "Name=M\nTerminal=true\nExec=PROBE/m %f\n",
@@ -657,7 +666,9 @@ TEST(FreedesktopHandoff, EntriesThatNeedGio) {
     // GLib 2.66's gio answers `help launch` with its unknown-command usage.
     writeBroker(d.bin + "/gio",
                 std::string("if [ \"$1\" = help ]; then ") +
-                    (c.gioLaunch ? "exit 0" : "echo 'gio: Unknown command launch' >&2; exit 1") +
+                    (c.gioLaunch == 1   ? "exit 0"
+                     : c.gioLaunch == 2 ? "exec sleep 8"
+                                        : "echo 'gio: Unknown command launch' >&2; exit 1") +
                     "; fi\n[ \"$1\" = launch ] && shift && echo \"$@\" > '" + d.rec + "/gio'");
     std::string lines = c.entry;
     for (size_t at = 0; (at = lines.find("PROBE", at)) != std::string::npos; at += d.bin.size()) {
