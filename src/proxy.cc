@@ -80,6 +80,18 @@ bool isASCII(std::string_view s) {
   return true;
 }
 
+// The request carries a name in another script in its ASCII form, so an entry
+// written in that script ("examplé.test", ".examplé.test", "*.examplé.test")
+// is compared in the same form; nothing for one that has none, which then
+// matches nothing.
+std::optional<std::string> asciiPattern(std::string_view entry) {
+  if (isASCII(entry)) return std::string(entry);
+  const std::string_view lead = hasPrefix(entry, "*.") ? "*." : hasPrefix(entry, ".") ? "." : "";
+  std::optional<std::string> ascii = asciiHostName(entry.substr(lead.size()));
+  if (!ascii) return std::nullopt;
+  return std::string(lead) + *ascii;
+}
+
 // One NO_PROXY entry against the request's host (lower case) and port.
 bool entryMatches(std::string_view entry, std::string_view host, std::string_view port,
                   const std::optional<IP>& hostIP) {
@@ -106,17 +118,9 @@ bool entryMatches(std::string_view entry, std::string_view host, std::string_vie
   }
   if (hasPrefix(entryHost, "*.")) entryHost.remove_prefix(1);
   if (entryHost.empty()) return false;
-  // The request carries a name in another script in its ASCII form, so an
-  // entry written in that script is compared in the same form; one that has
-  // none matches nothing.
-  std::string asciiEntry;
-  if (!isASCII(entryHost)) {
-    const bool dot = entryHost.front() == '.';
-    std::optional<std::string> ascii = asciiHostName(entryHost.substr(dot ? 1 : 0));
-    if (!ascii) return false;
-    asciiEntry = (dot ? "." : "") + asciiLower(*ascii);
-    entryHost = asciiEntry;
-  }
+  const std::optional<std::string> asciiEntry = asciiPattern(entryHost);
+  if (!asciiEntry) return false;
+  entryHost = *asciiEntry;
   if (entryHost.front() == '.') {
     // ".example.com": subdomains only.
     return host.size() > entryHost.size() && hasSuffix(host, entryHost);
@@ -207,6 +211,9 @@ bool exceptionMatches(std::string_view entry, const ComparedHost& h) {
   if (std::optional<IP> ip = parseIP(entry)) {
     return h.Address && h.Address->Bytes == ip->Bytes;
   }
+  const std::optional<std::string> ascii = asciiPattern(entry);
+  if (!ascii) return false;
+  entry = *ascii;
   if (entry.size() > 1 && entry.back() == '.') entry.remove_suffix(1);
   // ".example.com" is written for the names under example.com, as "*.example.com" is.
   if (entry.front() == '.') return hasSuffix(h.Name, entry) && h.Name.size() > entry.size();

@@ -153,6 +153,9 @@ TEST(SystemProxy, HostsThatGoDirect) {
       "[2001:db8::7]",
       "203.0.113.9",
       "app-*.example",
+      // in another script, matched on the ASCII form the request carries
+      "exampl\u00e9.test",
+      "*.B\u00dcCHER.test",
       "",
       // Malformed ranges match nothing, and never everything.
       "0.0.0.0/33",
@@ -186,6 +189,9 @@ TEST(SystemProxy, HostsThatGoDirect) {
       {"corp.example", false},
       {"app-7.example", true},
       {"app.example", false},
+      {"xn--exampl-gva.test", true},
+      {"shop.xn--bcher-kva.test", true},
+      {"xn--bcher-kva.test", false},
       // ".domain" as "*.domain"
       {"x.inner.example", true},
       {"inner.example", false},
