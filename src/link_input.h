@@ -1,8 +1,8 @@
 // How a start without an argument takes its links where they come on standard
 // input rather than as the system's events, per platform:
-// platform/mac/link_input_mac.cc (the event loop alone),
-// platform/posix/link_input_posix.cc (macOS's rules: the input, then a wait to
-// be ended, as the event loop waits) and
+// platform/bundle/link_input_bundle.cc (macOS's rules, on macos and posix:
+// always listen; off macOS the input, then a wait to be ended, as the event
+// loop waits) and
 // platform/freedesktop/link_input_freedesktop.cc (the input, to its end; never a
 // process left waiting behind a desktop start).
 #pragma once
