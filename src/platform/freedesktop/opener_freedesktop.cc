@@ -68,12 +68,13 @@ Result<std::optional<ProgramCall>> platformLaunchCall(std::string_view cmd,
   const std::string target = absolute(file);
   // The tools are asked for only when the entry's own line will not do: a
   // direct start is there not to pay for them.
-  EntryStarters have;
-  if (entry.value.DBusActivatable || entry.value.Terminal ||
-      !expandExecLine(entry.value, target).ok()) {
-    have.Gio = haveGio();
-    have.GioLaunch = have.Gio && gioHasLaunch();
+  Result<ProgramCall> direct = entryLaunchCall(entry.value, target, EntryStarters{});
+  if (direct.ok() && direct.value.Direct) {
+    return success(std::optional<ProgramCall>(std::move(direct.value)));
   }
+  EntryStarters have;
+  have.Gio = haveGio();
+  have.GioLaunch = have.Gio && gioHasLaunch();
   Result<ProgramCall> call = entryLaunchCall(entry.value, target, have);
   if (!call.ok()) return *call.error;
   return success(std::optional<ProgramCall>(std::move(call.value)));
