@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -82,11 +81,8 @@ int runUninstallAndReport(const InstallOptions& install) {
 // when the log itself already writes to standard error.
 void showOnTerminal(const Error& err) {
   if (!isatty(STDERR_FILENO) || logFile().empty()) return;
-  const std::string line = "error: " + escapeLogText(err.message) + "\n";
-  ssize_t written;
-  do {
-    written = write(STDERR_FILENO, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
+  // Nothing is left to tell of a failed write to the terminal.
+  (void)writeAll(STDERR_FILENO, "error: " + escapeLogText(err.message) + "\n", "standard error");
 }
 
 }  // namespace
