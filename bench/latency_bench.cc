@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
   // the default application of the types GIO may give the model.
   const char* freedesktop = std::getenv("BENCH_BRIDGE_FREEDESKTOP");
   const bool withFreedesktop = freedesktop && *freedesktop && access("/usr/bin/gio", X_OK) == 0;
+  if (freedesktop && *freedesktop && !withFreedesktop) {
+    std::fprintf(stderr, "BENCH_BRIDGE_FREEDESKTOP: skipped, /usr/bin/gio is not installed\n");
+  }
   const std::string fdHome = work / "fd-home";
   RunOptions fd = env;
   if (withFreedesktop) {
