@@ -365,6 +365,10 @@ std::optional<std::string> proxyFault(std::string_view proxy) {
     if (auto fault = decodingFault(host, "the host", &decoded)) return fault;
     for (char c : decoded) {
       if (!isHostNameByte(c)) return "the host is not a host name or an address";
+      // libcurl is handed hosts in ASCII form only (it converts none).
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        return "the host is not in ASCII form (write a name in another script as its xn-- name)";
+      }
     }
   }
   // A ":" with nothing after it is the scheme's default port, to libcurl too.

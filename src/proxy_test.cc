@@ -180,6 +180,13 @@ TEST(ProxyChoice, AProxyThatCannotBeUsedFailsTheRequest) {
   struct Case {
     std::string proxy, expected;
   } cases[] = {
+      // a host in another script, which libcurl would fail on with its own words
+      {"http://pr\u00f8xy.example:3128",
+       "invalid proxy \"http://pr\u00f8xy.example:3128\": the host is not in ASCII form (write a "
+       "name in another script as its xn-- name)"},
+      {"http://pr%C3%B8xy.example:3128",
+       "invalid proxy \"http://pr%C3%B8xy.example:3128\": the host is not in ASCII form (write a "
+       "name in another script as its xn-- name)"},
       // control bytes once decoded: libcurl 7.88 drops the proxy for these
       {"http://u%0Ax:p@127.0.0.1:3128",
        "invalid proxy \"http://u%0Ax:REDACTED@127.0.0.1:3128\"" + userControl},
