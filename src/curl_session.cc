@@ -88,11 +88,11 @@ CURLcode configure(EasyHandle& handle, Transfer& t, const RequestSetup& setup, C
   // Through the folder, OpenSSL reads only the certificates a chain names; with
   // the bundle it parses every certificate in it for each connection. A libcurl
   // whose TLS has no folders keeps the bundle. OpenSSL opens both by name and
-  // reads them to their end, so a folder with anything but regular files at
-  // its hash names is passed over for the bundle, and a bundle that is no
-  // regular file is never handed over: the hop fails at once instead.
-  t.throughDir = setup.UseDir && hashLinksAreRegularFiles(setup.Trust.dir) &&
-                 curl_easy_setopt(curl, CURLOPT_CAPATH, setup.Trust.dir.c_str()) == CURLE_OK;
+  // reads them to their end; the download passes over a folder with anything
+  // but regular files at its hash names, and a bundle that is no regular file
+  // is never handed over: the hop fails at once instead.
+  t.throughDir =
+      setup.UseDir && curl_easy_setopt(curl, CURLOPT_CAPATH, setup.Trust.dir.c_str()) == CURLE_OK;
   if (t.throughDir) {
     must(curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr)));
     if (curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, setup.Trust.dir.c_str()) == CURLE_OK) {

@@ -145,6 +145,11 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     if ((current.Scheme == "https" || tlsProxy) && !trust) {
       startTlsOnce();
       trust = trustFor(options);
+      // OpenSSL opens the folder's entries by name and reads them to their
+      // end, so a folder with anything but regular files at its hash names
+      // (a FIFO, a device) is passed over for the bundle; checked once a
+      // download, as the trust is looked up.
+      if (!trust->dir.empty() && !hashLinksAreRegularFiles(trust->dir)) trust->dir.clear();
     }
     if (trust) setup.Trust = *trust;
     setup.UseDir = !setup.Trust.dir.empty() && !bundleOnly;
