@@ -89,8 +89,8 @@ CURLcode configure(EasyHandle& handle, Transfer& t, const RequestSetup& setup, C
   // the bundle it parses every certificate in it for each connection. A libcurl
   // whose TLS has no folders keeps the bundle. OpenSSL opens both by name and
   // reads them to their end; the download passes over a folder with anything
-  // but regular files at its hash names, and a bundle that is no regular file
-  // is never handed over: the hop fails at once instead.
+  // but regular files at its hash names, and fails a hop whose bundle is no
+  // regular file before it gets here.
   t.throughDir =
       setup.UseDir && curl_easy_setopt(curl, CURLOPT_CAPATH, setup.Trust.dir.c_str()) == CURLE_OK;
   if (t.throughDir) {
@@ -100,7 +100,6 @@ CURLcode configure(EasyHandle& handle, Transfer& t, const RequestSetup& setup, C
     }
   } else if (!setup.Trust.dir.empty() || !setup.Trust.bundle.empty()) {
     if (!setup.Trust.bundle.empty()) {
-      if (!readsWithoutBlocking(setup.Trust.bundle)) must(CURLE_SSL_CACERT_BADFILE);
       must(curl_easy_setopt(curl, CURLOPT_CAINFO, setup.Trust.bundle.c_str()));
       curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, setup.Trust.bundle.c_str());
     }

@@ -153,6 +153,12 @@ Result<std::string> fetch(const URL& first, const DownloadTarget& target,
     }
     if (trust) setup.Trust = *trust;
     setup.UseDir = !setup.Trust.dir.empty() && !bundleOnly;
+    // A bundle that is no regular file is never handed to OpenSSL, which would
+    // read a FIFO or a device without end.
+    if (!setup.UseDir && !setup.Trust.bundle.empty() && !readsWithoutBlocking(setup.Trust.bundle)) {
+      return clientError(current, setup.Proxy,
+                         "the CA bundle " + setup.Trust.bundle + " is not a regular file");
+    }
 
     Transfer t;
     t.curl = handle.curl;

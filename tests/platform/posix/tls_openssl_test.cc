@@ -264,7 +264,7 @@ TEST(DownloadTls, NoFifoInTheTrustHoldsTheProgram) {
       {"a FIFO at the hash name", true, false, false, true, ""},
       {"OPENSSL_CONF names a FIFO", false, true, false, true, ""},
       {"OPENSSL_CONF names a FIFO, plain link", false, true, false, false, ""},
-      {"the bundle is a FIFO", false, false, true, true, "SSL CA cert"},
+      {"the bundle is a FIFO", false, false, true, true, "is not a regular file"},
   };
   for (const auto& c : cases) {
     TempDir home, work;
